@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/EntityModel.h"
+#include "platform/ObjectSet.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvat {
+
+class ObjectStore;
+
+// One object of the store's graph. Entity classes derive from it and give typed accessors over
+// the attribute and relationship slots (indexes into their EntityDescription).
+// Setting a relationship always sets its inverse too.
+class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+public:
+    ManagedObject() = default;
+    virtual ~ManagedObject() = default;
+    ManagedObject(const ManagedObject&) = delete;
+    ManagedObject& operator=(const ManagedObject&) = delete;
+
+    ObjectStore* store() const { return store_; }
+    int entityIndex() const { return entity_; }
+    const EntityDescription& entity() const;
+    qint64 objectId() const { return id_; }   // the row id; assigned at insertion
+    bool isDeleted() const { return deleted_; }
+    bool isInserted() const { return inserted_; }  // not yet written to the file
+    bool hasChanges() const { return inserted_ || updated_ || linksChanged_ || deleted_; }
+
+    const AttributeValue& value(int attribute) const { return values_[attribute]; }
+    void setValue(int attribute, AttributeValue value);
+
+    std::optional<QString> text(int attribute) const;
+    void setText(int attribute, std::optional<QString> value);
+    std::optional<double> number(int attribute) const;
+    void setNumber(int attribute, std::optional<double> value);
+    std::optional<bool> flag(int attribute) const;
+    void setFlag(int attribute, std::optional<bool> value);
+
+    ManagedObject* toOne(int relationship) const { return toOne_[relationship]; }
+    void setToOne(int relationship, ManagedObject* object);  // nullptr clears
+    const ObjectSet& toMany(int relationship) const { return toMany_[relationship]; }
+    void addToMany(int relationship, ManagedObject* object);
+    void removeToMany(int relationship, ManagedObject* object);
+    void clearToMany(int relationship);
+
+private:
+    friend class ObjectStore;
+    void markUpdated();
+    void markLinksChanged();
+    // Sets a to-one slot and moves this object between the inverse to-many sets.
+    void assignToOne(int relationship, ManagedObject* object);
+
+    ObjectStore* store_ = nullptr;
+    int entity_ = -1;
+    qint64 id_ = 0;
+    bool inserted_ = false;
+    bool updated_ = false;
+    bool linksChanged_ = false;  // owner side of a link table changed
+    bool deleted_ = false;
+    bool pending_ = false;       // already in the store's list of changed objects
+    std::vector<AttributeValue> values_;
+    std::vector<ManagedObject*> toOne_;  // one slot per relationship; unused for to-many
+    std::vector<ObjectSet> toMany_;      // one slot per relationship; unused for to-one
+};
+
+// A handle on an object that may be deleted meanwhile (by a merge, a removal, a logout):
+// get() gives nothing once the object is deleted, instead of a dangling object.
+template <class T>
+class ObjectHandle {
+public:
+    ObjectHandle() = default;
+    ObjectHandle(const std::shared_ptr<T>& object) : object_(object) {}  // NOLINT: implicit on purpose
+    explicit ObjectHandle(T* object)
+        : object_(object ? std::static_pointer_cast<T>(object->shared_from_this()) : std::shared_ptr<T>()) {}
+
+    std::shared_ptr<T> get() const {
+        auto object = object_.lock();
+        if (!object || object->isDeleted()) return {};
+        return object;
+    }
+    bool isAlive() const { return get() != nullptr; }
+    bool operator==(const ObjectHandle& other) const {
+        return !object_.owner_before(other.object_) && !other.object_.owner_before(object_);
+    }
+
+private:
+    std::weak_ptr<T> object_;
+};
+
+}  // namespace corvat

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace corvat {
+
+class ManagedObject;
+
+// An unordered set of objects: a vector for iteration, with a position index once it grows,
+// so that adding, finding and removing stay O(1) for tags carried by thousands of bookmarks.
+class ObjectSet {
+public:
+    using const_iterator = std::vector<ManagedObject*>::const_iterator;
+
+    bool insert(ManagedObject* object);  // false when already present
+    bool erase(ManagedObject* object);   // false when absent
+    bool contains(ManagedObject* object) const;
+    void clear();
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    const std::vector<ManagedObject*>& items() const { return items_; }
+
+private:
+    friend class ObjectStore;
+    static constexpr std::size_t kIndexThreshold = 16;
+    std::size_t find(ManagedObject* object) const;
+    void buildIndex() const;
+    // Adds an object known not to be in the set yet (loading), leaving the index to the first lookup.
+    void appendNew(ManagedObject* object);
+    std::vector<ManagedObject*> items_;
+    mutable std::unordered_map<ManagedObject*, std::uint32_t> positions_;  // used once size > threshold
+};
+
+}  // namespace corvat

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/EntityModel.h"
+#include "platform/ManagedObject.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace corvat {
+
+// The program's object graph on one SQLite file in WAL mode.
+//
+// Every object of the file is loaded at set-up and kept in memory (an identity map), so fetches
+// see inserted and changed objects that are not saved yet and never touch the disk. A save writes
+// the pending inserts, changes and deletes in one transaction, with bound parameters only.
+// Schema: one table per entity named after it, "id INTEGER PRIMARY KEY", one column per attribute
+// named after it, "<relationship>_id" for to-one relationships, and link tables for many-to-many
+// pairs. The model version is the file's user_version; an older file is migrated in place (added
+// tables and columns); a file that cannot be opened, is newer than the model, or fails to migrate
+// is left exactly as it was.
+//
+// Main thread only.
+class ObjectStore {
+public:
+    enum class SetupStatus { Ok, CannotOpen, NewerVersion, MigrationFailed, CannotCreate };
+    struct SetupResult {
+        SetupStatus status = SetupStatus::Ok;
+        QString message;  // for the user; never holds file contents
+        bool ok() const { return status == SetupStatus::Ok; }
+    };
+    using ObjectPtr = std::shared_ptr<ManagedObject>;
+    using Predicate = std::function<bool(const ManagedObject&)>;
+
+    explicit ObjectStore(EntityModel model);
+    ~ObjectStore();
+    ObjectStore(const ObjectStore&) = delete;
+    ObjectStore& operator=(const ObjectStore&) = delete;
+
+    // Opens (creating when missing; the folder must exist) and loads the whole file.
+    SetupResult setUpStore(const QString& path);
+    bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+    const EntityModel& model() const { return model_; }
+
+    int entityIndex(const QString& name) const;                       // -1 when unknown
+    int attributeIndex(int entity, const QString& name) const;        // -1 when unknown
+    int relationshipIndex(int entity, const QString& name) const;     // -1 when unknown
+
+    ObjectPtr insertRecord(int entity);  // attribute defaults applied; a new id
+    ObjectPtr fetchFirst(int entity) const;
+    // The first object (in store order) whose attribute equals the value exactly (text: exact,
+    // case-sensitive); text attributes are looked up through a hash index.
+    ObjectPtr fetchFirstByValue(int entity, int attribute, const AttributeValue& value) const;
+    std::vector<ObjectPtr> fetchAllRecords(int entity) const;                 // store order (by id)
+    std::vector<ObjectPtr> fetchAllSorted(int entity, int attribute, bool ascending) const;  // texts case-insensitive
+    std::vector<ObjectPtr> fetchAllMatching(int entity, const Predicate& predicate) const;
+    std::size_t count(int entity) const;
+
+    // Marks the object deleted, applies the delete rules (nullify inverses, cascade) and takes it
+    // out of every fetch at once; the row goes at the next save.
+    void deleteRecord(ManagedObject* object);
+    void deleteAllRecords(int entity);
+
+    bool hasChanges() const;
+    // Writes every pending change in one transaction. On failure the transaction is rolled back,
+    // the changes stay pending and false is returned.
+    bool saveAndWait();
+    // Saves, then calls done (when given) from the event loop, after the caller has returned.
+    void saveAsync(std::function<void(bool ok)> done = {});
+
+private:
+    friend class ManagedObject;
+    struct Impl;
+    // How one relationship is kept, worked out from the model once.
+    struct Relation {
+        int destination = -1;        // entity index
+        int inverse = -1;            // relationship index on the destination
+        bool toMany = false;
+        bool inverseToMany = false;
+        bool ownsLinks = false;      // this side names the link table
+        bool cascade = false;
+    };
+    const Relation& relation(int entity, int relationship) const { return relations_[entity][relationship]; }
+    bool migrate(sqlite3* db, int version, QString* error);
+    bool prepareStatements();
+    bool load();
+    ObjectPtr makeObject(int entity, qint64 id);
+    void noteChanged(ManagedObject* object);
+    void noteTextChanged(ManagedObject* object, int attribute, const AttributeValue& before);
+
+    EntityModel model_;
+    QString path_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Impl> impl_;
+    std::vector<std::vector<Relation>> relations_;  // [entity][relationship]
+};
+
+}  // namespace corvat

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/CVTSyncManager.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvat {
+
+class AppContext;
+
+// Registers a global hot key under the standard-defaults key that holds its key sequence.
+class ShortcutRegistrar {
+public:
+    virtual ~ShortcutRegistrar() = default;
+    virtual void registerShortcut(const QString& defaultsKey, std::function<void()> handler) = 0;
+};
+
+// The business layer: sets the signed-in account's token up, runs the sync manager and keeps the
+// global hot keys registered.
+class CVTBizLayer : public QObject {
+    Q_OBJECT
+public:
+    // Without a registrar there are no hot keys.
+    explicit CVTBizLayer(AppContext& context, ShortcutRegistrar* registrar = nullptr);
+    ~CVTBizLayer() override;
+
+    // Registers the hot keys, hands the token to the service client and starts a new sync manager
+    // in place of an earlier one.
+    void setupWithToken(const QString& token, CVTSyncManager::Intervals intervals = {});
+    // Stores the service's time through the sync manager; nothing before setup.
+    void updateLastUpdateTime(const std::optional<QString>& time);
+    // Registers the window and add-bookmark hot keys anew.
+    void resetShortcutRegistration();
+
+    CVTSyncManager* syncManager() const { return syncManager_.get(); }
+
+private:
+    AppContext& context_;
+    ShortcutRegistrar* registrar_;
+    std::unique_ptr<CVTSyncManager> syncManager_;
+};
+
+}  // namespace corvat

@@ -1,0 +1,114 @@
+#include "store/CVTSyncManager.h"
+
+#include "store/AppContext.h"
+#include "store/CVTAPIClient.h"
+#include "store/CVTDefaults.h"
+#include "store/Entities.h"
+#include "store/Notifications.h"
+#include "store/WZGithubAPIClient.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/StringTable.h"
+
+namespace corvat {
+
+CVTSyncManager::CVTSyncManager(AppContext& context, Intervals intervals) : context_(context), intervals_(intervals) {
+    pollTimer_.setSingleShot(true);
+    connect(&pollTimer_, &QTimer::timeout, this, [this] { checkUpdateTimeAndRepeat(true); });
+    connect(&fillTimer_, &QTimer::timeout, this, &CVTSyncManager::fillRepoInfoForOldPost);
+    fillTimer_.start(intervals_.fillMs);
+    checkUpdateTimeAndRepeat(true);
+}
+
+CVTSyncManager::~CVTSyncManager() = default;
+
+void CVTSyncManager::checkUpdateTimeAndRepeat(bool repeat) {
+    if (checkInFlight_) {
+        // The check under way re-arms the poll for this one too.
+        repeatWhenDone_ = repeatWhenDone_ || repeat;
+        return;
+    }
+    checkInFlight_ = true;
+    repeatWhenDone_ = repeat;
+    std::weak_ptr<bool> alive = alive_;
+    context_.apiClient().getLatestUpdateTime(
+        [this, alive](const std::optional<QString>& updateTime) {
+            if (!alive.lock()) return;
+            checkInFlight_ = false;
+            const auto stored = CVTDefaults::suite()->stringForKey(KCVTLastUpdateTime);
+            if (!updateTime || !stored || *updateTime != *stored) reload(updateTime);
+            if (repeatWhenDone_) recheckUpdateTime();
+        },
+        [this, alive](int) {
+            if (!alive.lock()) return;
+            checkInFlight_ = false;
+            if (repeatWhenDone_) recheckUpdateTime();
+        });
+}
+
+void CVTSyncManager::recheckUpdateTime() { pollTimer_.start(intervals_.pollMs); }
+
+void CVTSyncManager::setLastUpdateTime(const std::optional<QString>& time) {
+    const auto suite = CVTDefaults::suite();
+    if (time) {
+        suite->setObject(KCVTLastUpdateTime, *time);
+    } else {
+        suite->removeObject(KCVTLastUpdateTime);
+    }
+    suite->synchronize();
+}
+
+void CVTSyncManager::reload(const std::optional<QString>& updateTime) {
+    // A list still on its way is not asked for twice; a newer time is seen at the next poll.
+    if (reloadInFlight_) return;
+    reloadInFlight_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    context_.apiClient().getAllPosts(
+        [this, alive, updateTime](int changeCount) {
+            if (!alive.lock()) return;
+            reloadInFlight_ = false;
+            reloaded(updateTime, changeCount);
+        },
+        [this, alive](int) {
+            // The stored time stays as it was, so the next poll fetches the list again.
+            if (!alive.lock()) return;
+            reloadInFlight_ = false;
+        });
+}
+
+void CVTSyncManager::reloaded(const std::optional<QString>& updateTime, int changeCount) {
+    // The time is stored only once the whole list has been merged.
+    setLastUpdateTime(updateTime);
+    QTimer::singleShot(0, this, [this, changeCount] {
+        NotificationCenter::defaultCenter().post(KCVTGetAllDataSuccessNotification);
+        if (changeCount > 0)
+            context_.deliverUserNotification(StringTable::text("Notification_updateCount").arg(changeCount));
+    });
+}
+
+std::vector<std::shared_ptr<Post>> CVTSyncManager::findGithubPosts() const {
+    const WZGithubAPIClient& github = context_.githubClient();
+    std::vector<std::shared_ptr<Post>> result;
+    for (const auto& post : Post::all(context_.objectStore())) {
+        const auto url = post->url();
+        if (url && github.repositoryPath(*url)) result.push_back(post);
+    }
+    return result;
+}
+
+void CVTSyncManager::fillRepoInfoForOldPost() {
+    WZGithubAPIClient& github = context_.githubClient();
+    for (const auto& post : findGithubPosts()) {
+        if (post->isRepo() != true || post->repo()) continue;
+        // A URL that names no repository must not hold up the bookmarks after it.
+        const auto path = github.repositoryPath(post->url().value_or(QString()));
+        if (!path) continue;
+        github.getRepo(*path, ObjectHandle<Post>(post), [] {
+            QTimer::singleShot(0, &NotificationCenter::defaultCenter(),
+                               [] { NotificationCenter::defaultCenter().post(KCVTAddPostFinishedNotification); });
+        });
+        return;
+    }
+}
+
+}  // namespace corvat

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace corvat {
+
+class ObjectStore;
+struct PostRecord;
+
+// How the service's answers change the store: the full-list merge by hash and change signature,
+// the re-read of single bookmarks, and the removal of a deleted one. Each saves the store.
+class PostMerge {
+public:
+    // Merges the full list: new hashes create bookmarks, vanished hashes delete them, a changed
+    // change signature refills one. A hash repeated in the answer is taken once (its first record);
+    // records without a hash are passed over. Stored bookmarks without a hash stay out of the walk;
+    // a new record with the same URL fills such a bookmark instead of making a second one.
+    // Returns the number of bookmarks created or refilled.
+    static int mergeAll(ObjectStore& store, std::vector<PostRecord>& records);
+
+    // Reads each record into the bookmark of its URL (made when missing). Records without "href"
+    // are passed over.
+    static void reread(ObjectStore& store, const std::vector<PostRecord>& records);
+
+    // Deletes the stored bookmark of the URL, when there is one.
+    static void remove(ObjectStore& store, const QString& url);
+};
+
+}  // namespace corvat

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/HTTPClient.h"
+#include "platform/ManagedObject.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvat {
+
+class ObjectStore;
+class Post;
+
+// The client of the GitHub REST API: fetches the repository a bookmark points at and stores it
+// as the bookmark's Repo. Never authenticated.
+class WZGithubAPIClient {
+public:
+    // The store defaults to the program's (AppContext); tests pass their own.
+    explicit WZGithubAPIClient(const QUrl& apiBaseUrl = defaultBaseUrl(), const QString& webRoot = defaultWebRoot(),
+                               ObjectStore* store = nullptr);
+    ~WZGithubAPIClient();
+    WZGithubAPIClient(const WZGithubAPIClient&) = delete;
+    WZGithubAPIClient& operator=(const WZGithubAPIClient&) = delete;
+
+    static WZGithubAPIClient& sharedClient();
+    static QUrl defaultBaseUrl();
+    static QString defaultWebRoot();  // scheme and host, no trailing "/"
+
+    QString webRoot() const { return webRoot_; }
+    HTTPClient& httpClient() { return *httpClient_; }
+
+    // "owner/name" of a repository address on the web root (same scheme, host in any letter case,
+    // same port): the first two non-empty path segments, neither "." nor "..", each
+    // percent-encoded. Nothing for any other URL.
+    std::optional<QString> repositoryPath(const QString& url) const;
+
+    // GET repos/<path>. On an answer with a numeric "id" the Repo of that id (made when missing)
+    // takes the answer's facts and the bookmark, the bookmark is marked as a repository, the store
+    // is saved and success is called. A 404, 410 or 451 marks the bookmark as no repository; any
+    // other failure changes nothing. An answer for a bookmark deleted meanwhile is dropped.
+    void getRepo(const QString& path, const ObjectHandle<Post>& post, std::function<void()> success);
+
+private:
+    ObjectStore& store() const;
+
+    std::shared_ptr<HTTPClient> httpClient_;
+    QString webRoot_;
+    ObjectStore* store_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace corvat

@@ -1,0 +1,154 @@
+#include "StoreTestContext.h"
+
+#include "store/Entities.h"
+#include "store/PostMerge.h"
+#include "store/PostRecord.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace corvat;
+
+namespace {
+
+QByteArray record(const char* hash, const char* meta, const char* href = nullptr) {
+    const QByteArray url = href ? QByteArray(href) : "https://example.com/" + QByteArray(hash);
+    return QByteArray("{\"href\":\"") + url + "\",\"description\":\"title " + hash + "\",\"hash\":\"" + hash +
+           "\",\"meta\":\"" + meta + "\",\"tags\":\"t-" + hash + " common\"}";
+}
+
+QByteArray list(const std::vector<QByteArray>& records) {
+    QByteArray body = "[";
+    for (std::size_t k = 0; k < records.size(); ++k) body += (k ? "," : "") + records[k];
+    return body + "]";
+}
+
+int merge(ObjectStore& store, const QByteArray& body) {
+    PostRecordList records;
+    EXPECT_EQ(records.parse(body), PostRecordList::Status::Ok);
+    return PostMerge::mergeAll(store, records.records());
+}
+
+// hash -> meta of every stored post, and the count of stored posts (which must match it).
+QMap<QString, QString> stored(const ObjectStore& store) {
+    QMap<QString, QString> result;
+    for (const auto& post : Post::all(store)) result.insert(post->postHash().value_or("-"), post->postMeta().value_or("-"));
+    EXPECT_EQ(std::size_t(result.size()), store.count(kPostEntity));
+    return result;
+}
+
+}  // namespace
+
+TEST(PostMerge, FirstMergeCreatesEveryPostForTheUser) {
+    test::StoreTestContext context;
+    EXPECT_EQ(merge(*context.store, list({record("b", "1"), record("a", "1"), record("c", "1")})), 3);
+    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{"a", "1"}, {"b", "1"}, {"c", "1"}}));
+    for (const auto& post : Post::all(*context.store)) EXPECT_EQ(post->user(), context.user.get());
+    EXPECT_FALSE(context.store->hasChanges());  // saved
+    EXPECT_EQ(context.reopen()->count(kPostEntity), 3u);
+}
+
+TEST(PostMerge, Table) {
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> before;
+        std::vector<QByteArray> answer;
+        int changeCount;
+        QMap<QString, QString> after;
+    } cases[] = {
+        {"unchanged", {record("a", "1"), record("b", "1")}, {record("b", "1"), record("a", "1")}, 0,
+         {{"a", "1"}, {"b", "1"}}},
+        {"one signature changed", {record("a", "1"), record("b", "1")}, {record("a", "1"), record("b", "2")}, 1,
+         {{"a", "1"}, {"b", "2"}}},
+        {"deleted on the service, also past the last hash", {record("a", "1"), record("m", "1"), record("z", "1")},
+         {record("m", "1")}, 0, {{"m", "1"}}},
+        {"empty answer deletes everything", {record("a", "1"), record("b", "1")}, {}, 0, {}},
+        {"every stored hash smaller", {record("a", "1"), record("b", "1")}, {record("x", "1"), record("y", "1")}, 2,
+         {{"x", "1"}, {"y", "1"}}},
+        {"c, a, b around a stored a", {record("a", "1")}, {record("c", "1"), record("a", "1"), record("b", "1")}, 2,
+         {{"a", "1"}, {"b", "1"}, {"c", "1"}}},
+        {"c, a, b with a changed", {record("a", "1")}, {record("c", "1"), record("a", "2"), record("b", "1")}, 3,
+         {{"a", "2"}, {"b", "1"}, {"c", "1"}}},
+        {"a hash repeated in the answer is taken once", {}, {record("a", "1"), record("b", "1"), record("a", "1")}, 2,
+         {{"a", "1"}, {"b", "1"}}},
+        {"case matters in hashes", {record("A", "1")}, {record("a", "1"), record("A", "1")}, 1,
+         {{"A", "1"}, {"a", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::StoreTestContext context;
+        merge(*context.store, list(c.before));
+        EXPECT_EQ(merge(*context.store, list(c.answer)), c.changeCount);
+        EXPECT_EQ(stored(*context.store), c.after);
+        EXPECT_FALSE(context.store->hasChanges());
+    }
+}
+
+TEST(PostMerge, AnyOrderGivesTheSameStore) {
+    std::vector<QByteArray> answer = {record("d", "2"), record("b", "1"), record("e", "1"), record("a", "3")};
+    std::sort(answer.begin(), answer.end());
+    QMap<QString, QString> first;
+    int firstCount = -1;
+    do {
+        test::StoreTestContext context;
+        merge(*context.store, list({record("a", "1"), record("c", "1"), record("d", "2")}));
+        const int count = merge(*context.store, list(answer));
+        const auto after = stored(*context.store);
+        if (firstCount < 0) {
+            firstCount = count;
+            first = after;
+        }
+        EXPECT_EQ(count, firstCount);
+        EXPECT_EQ(after, first);
+    } while (std::next_permutation(answer.begin(), answer.end()));
+    EXPECT_EQ(firstCount, 3);  // a refilled, b and e created; d unchanged; c deleted
+}
+
+TEST(PostMerge, DeletedPostsKeepTheirTags) {
+    test::StoreTestContext context;
+    merge(*context.store, list({record("a", "1"), record("b", "1")}));
+    merge(*context.store, list({record("b", "1")}));
+    EXPECT_TRUE(Tag::findByTitle(*context.store, "t-a"));
+    EXPECT_TRUE(Tag::findByTitle(*context.store, "t-a")->posts().empty());
+    EXPECT_EQ(Tag::findByTitle(*context.store, "common")->posts().size(), 1u);
+}
+
+TEST(PostMerge, StoredPostsWithoutHashNeverBlockTheWalk) {
+    test::StoreTestContext context;
+    auto local = Post::insert(*context.store);
+    local->setUrl(QStringLiteral("https://example.com/b"));
+    local->setUser(context.user.get());
+    auto other = Post::insert(*context.store);
+    other->setUrl(QStringLiteral("https://elsewhere.example/"));
+    other->setUser(context.user.get());
+    EXPECT_EQ(merge(*context.store, list({record("a", "1"), record("b", "1")})), 2);
+    // The record of the same URL filled the local bookmark instead of making a second one.
+    EXPECT_EQ(local->postHash(), QStringLiteral("b"));
+    EXPECT_FALSE(local->isDeleted());
+    EXPECT_FALSE(other->isDeleted());
+    EXPECT_EQ(context.store->count(kPostEntity), 3u);
+    // The next merge walks normally.
+    EXPECT_EQ(merge(*context.store, list({record("a", "1"), record("b", "1")})), 0);
+    EXPECT_EQ(context.store->count(kPostEntity), 3u);
+}
+
+TEST(PostMerge, RereadRefillsByUrlAndCreatesForTheUser) {
+    test::StoreTestContext context;
+    merge(*context.store, list({record("a", "1", "https://x.example/")}));
+    auto before = Post::findByUrl(*context.store, "https://x.example/");
+    PostRecordList records;
+    ASSERT_EQ(records.parse(list({record("a", "1", "https://x.example/"), record("n", "1", "https://new.example/"),
+                                  "{\"description\":\"no href\"}"})),
+              PostRecordList::Status::Ok);
+    before->setTitle(QStringLiteral("changed locally"));
+    PostMerge::reread(*context.store, records.records());
+    EXPECT_EQ(before->title(), QStringLiteral("title a"));  // refilled with an unchanged signature too
+    auto created = Post::findByUrl(*context.store, "https://new.example/");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->user(), context.user.get());
+    EXPECT_EQ(context.store->count(kPostEntity), 2u);
+    EXPECT_FALSE(context.store->hasChanges());
+}

@@ -1,0 +1,27 @@
+#include "StoreTestContext.h"
+
+namespace corvat::test {
+
+StoreTestContext::StoreTestContext(const QUrl& serviceBase, const QUrl& githubBase, const QString& githubWebRoot) {
+    store = std::make_unique<ObjectStore>(corvatModel());
+    store->setUpStore(storePath());
+    api = std::make_unique<CVTAPIClient>(serviceBase, store.get());
+    api->setToken(QStringLiteral("alice:ABC123"));
+    github = std::make_unique<WZGithubAPIClient>(githubBase, githubWebRoot, store.get());
+    user = User::insert(*store);
+    user->setName(QStringLiteral("alice"));
+    store->saveAndWait();
+    AppContext::setCurrent(this);
+}
+
+StoreTestContext::~StoreTestContext() {
+    if (AppContext::current() == this) AppContext::setCurrent(nullptr);
+}
+
+std::unique_ptr<ObjectStore> StoreTestContext::reopen() const {
+    auto second = std::make_unique<ObjectStore>(corvatModel());
+    second->setUpStore(storePath());
+    return second;
+}
+
+}  // namespace corvat::test

@@ -1,0 +1,47 @@
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QThread>
+
+namespace corvat::test {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void spin(int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (!deadline.hasExpired());
+}
+
+QByteArray fixture(const QString& relativePath) {
+    QFile file(QStringLiteral(CORVAT_TEST_FIXTURES) + "/" + relativePath);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+}  // namespace corvat::test
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace corvat::test {
+
+QByteArray githubRepositoryBody() {
+    const auto exchange = QJsonDocument::fromJson(fixture(QStringLiteral("github/get-repository.json"))).array();
+    return QJsonDocument(exchange.at(0).toObject().value(QStringLiteral("response")).toObject()).toJson();
+}
+
+}  // namespace corvat::test
