@@ -16,6 +16,8 @@ namespace corvat {
 
 namespace {
 
+constexpr qsizetype kParserPadding = 64;
+
 bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
 
 int errorCode(QNetworkReply::NetworkError error) {
@@ -121,7 +123,9 @@ void HTTPClient::finish(QNetworkReply* reply, bool timedOut, const Success& succ
 
     // The callback may release this client; nothing below it may touch members.
     if (code == 0) {
-        const QByteArray body = reply->readAll();
+        QByteArray body = reply->readAll();
+        // Room past the end lets the JSON parser read a large answer where it is, without a copy.
+        body.reserve(body.size() + kParserPadding);
         if (Success callback = success) callback(body, status);
     } else if (Failure callback = failure) {
         callback(code, status);

@@ -16,14 +16,61 @@ namespace {
 
 QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-// One comparison for both sorts and the walk: UTF-16 code-unit order, case-sensitive.
-int compareHashes(const QString& a, const QString& b) {
-    const std::u16string_view x(reinterpret_cast<const char16_t*>(a.utf16()), std::size_t(a.size()));
-    const std::u16string_view y(reinterpret_cast<const char16_t*>(b.utf16()), std::size_t(b.size()));
-    return x.compare(y);
+// One comparison for both sorts and the walk: UTF-16 code-unit order, case-sensitive. The first
+// eight code units are packed into a key, so most comparisons of hashes are two integer compares.
+// A received hash in plain ASCII (the service's are hexadecimal) is compared as its bytes, which
+// are its code units; any other is converted first.
+struct HashKey {
+    const QString* text = nullptr;  // a stored hash, or a converted received one
+    std::string_view ascii;         // a received hash in plain ASCII
+    quint64 high = 0;
+    quint64 low = 0;
+
+    explicit HashKey(const QString* hash) : text(hash) {
+        const auto* units = reinterpret_cast<const char16_t*>(hash->constData());
+        pack(hash->size(), [&](qsizetype k) { return quint64(units[k]); });
+    }
+    explicit HashKey(std::string_view hash) : ascii(hash) {
+        pack(qsizetype(hash.size()), [&](qsizetype k) { return quint64(static_cast<unsigned char>(hash[std::size_t(k)])); });
+    }
+    std::size_t size() const { return text ? std::size_t(text->size()) : ascii.size(); }
+    char16_t at(std::size_t k) const {
+        return text ? char16_t(text->constData()[k].unicode()) : char16_t(static_cast<unsigned char>(ascii[k]));
+    }
+
+private:
+    template <class Unit>
+    void pack(qsizetype size, Unit unit) {
+        const qsizetype n = std::min<qsizetype>(size, 8);
+        for (qsizetype k = 0; k < n; ++k) {
+            if (k < 4) high |= unit(k) << (48 - 16 * k);
+            else low |= unit(k) << (48 - 16 * (k - 4));
+        }
+    }
+};
+
+bool isAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
 }
 
-bool sameMeta(const std::optional<QString>& stored, const std::optional<std::string_view>& received) {
+int compareHashes(const HashKey& a, const HashKey& b) {
+    if (a.high != b.high) return a.high < b.high ? -1 : 1;
+    if (a.low != b.low) return a.low < b.low ? -1 : 1;
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t k = 8; k < n; ++k) {
+        const char16_t x = a.at(k);
+        const char16_t y = b.at(k);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    // Equal keys mean equal first eight units; then the shorter text comes first.
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool sameMeta(const QString* stored, const std::optional<std::string_view>& received) {
     if (!stored || !received) return false;  // a bookmark without a signature counts as changed
     return QAnyStringView::equal(QStringView(*stored), QUtf8StringView(received->data(), qsizetype(received->size())));
 }
@@ -32,28 +79,36 @@ bool sameMeta(const std::optional<QString>& stored, const std::optional<std::str
 
 int PostMerge::mergeAll(ObjectStore& store, std::vector<PostRecord>& records) {
     // R: the records with a hash, in hash order, each hash once.
-    std::vector<QString> hashes(records.size());
-    std::vector<std::size_t> order;
+    std::vector<QString> converted(records.size());
+    std::vector<std::pair<HashKey, std::size_t>> order;
     order.reserve(records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
         if (!records[k].hash) continue;
-        hashes[k] = toQString(*records[k].hash);
-        order.push_back(k);
+        if (isAscii(*records[k].hash)) {
+            order.emplace_back(HashKey(*records[k].hash), k);
+        } else {
+            converted[k] = toQString(*records[k].hash);
+            order.emplace_back(HashKey(&converted[k]), k);
+        }
     }
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return compareHashes(hashes[a], hashes[b]) < 0; });
+                     [](const auto& a, const auto& b) { return compareHashes(a.first, b.first) < 0; });
     order.erase(std::unique(order.begin(), order.end(),
-                            [&](std::size_t a, std::size_t b) { return hashes[a] == hashes[b]; }),
+                            [](const auto& a, const auto& b) { return compareHashes(a.first, b.first) == 0; }),
                 order.end());
 
     // L: the stored bookmarks with a hash, in the same order; those without one wait by URL.
-    std::vector<std::pair<QString, std::shared_ptr<Post>>> stored;
+    // The keys point at the posts' own hash texts, which the walk does not change before it has
+    // passed them (a refill sets the same hash).
+    const auto all = Post::all(store);
+    std::vector<std::pair<HashKey, Post*>> stored;
+    stored.reserve(all.size());
     QHash<QString, std::shared_ptr<Post>> unhashedByUrl;
-    for (auto& post : Post::all(store)) {
-        if (auto hash = post->postHash()) {
-            stored.emplace_back(std::move(*hash), std::move(post));
-        } else if (auto url = post->url(); url && !unhashedByUrl.contains(*url)) {
-            unhashedByUrl.insert(*url, std::move(post));
+    for (const auto& post : all) {
+        if (const QString* hash = post->textPointer(Post::kPostHash)) {
+            stored.emplace_back(HashKey(hash), post.get());
+        } else if (const QString* url = post->textPointer(Post::kUrl); url && !unhashedByUrl.contains(*url)) {
+            unhashedByUrl.insert(*url, post);
         }
     }
     std::stable_sort(stored.begin(), stored.end(),
@@ -76,17 +131,17 @@ int PostMerge::mergeAll(ObjectStore& store, std::vector<PostRecord>& records) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < stored.size() && j < order.size()) {
-        const PostRecord& record = records[order[j]];
-        const int c = compareHashes(stored[i].first, hashes[order[j]]);
+        const PostRecord& record = records[order[j].second];
+        const int c = compareHashes(stored[i].first, order[j].first);
         if (c > 0) {
             create(record);
             ++j;
         } else if (c < 0) {
-            gone.push_back(stored[i].second.get());
+            gone.push_back(stored[i].second);
             ++i;
         } else {
             Post& post = *stored[i].second;
-            if (!sameMeta(post.postMeta(), record.meta)) {
+            if (!sameMeta(post.textPointer(Post::kPostMeta), record.meta)) {
                 post.fillWithDict(record);
                 ++changeCount;
             }
@@ -94,8 +149,8 @@ int PostMerge::mergeAll(ObjectStore& store, std::vector<PostRecord>& records) {
             ++j;
         }
     }
-    for (; j < order.size(); ++j) create(records[order[j]]);
-    for (; i < stored.size(); ++i) gone.push_back(stored[i].second.get());
+    for (; j < order.size(); ++j) create(records[order[j].second]);
+    for (; i < stored.size(); ++i) gone.push_back(stored[i].second);
 
     for (Post* post : gone) store.deleteRecord(post);
     store.saveAndWait();

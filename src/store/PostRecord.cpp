@@ -44,10 +44,20 @@ PostRecordList::~PostRecordList() = default;
 PostRecordList::Status PostRecordList::parse(const QByteArray& body) {
     records_.clear();
     const std::string_view text = Json::withoutByteOrderMark(body);
-    if (!simdjson::validate_utf8(text.data(), text.size())) return Status::NotJson;
-    buffers_->text = simdjson::padded_string(text);
+    // The parser reads a little past the end: an answer with room to spare is read where it is
+    // (a full list can be tens of megabytes), any other is copied once. Keep the answer alive.
+    body_ = body;
+    const std::size_t room = std::size_t(body_.capacity() - body_.size());
+    simdjson::padded_string_view input;
+    if (room >= simdjson::SIMDJSON_PADDING) {
+        input = simdjson::padded_string_view(text.data(), text.size(), text.size() + room);
+    } else {
+        buffers_->text = simdjson::padded_string(text);
+        input = buffers_->text;
+    }
     od::document document;
-    if (buffers_->parser.iterate(buffers_->text).get(document)) return Status::NotJson;
+    // The parser checks the text is valid UTF-8 as it indexes it.
+    if (buffers_->parser.iterate(input).get(document)) return Status::NotJson;
 
     auto fail = [this](simdjson::error_code error) {
         records_.clear();
@@ -58,6 +68,7 @@ PostRecordList::Status PostRecordList::parse(const QByteArray& body) {
     if (rootType != od::json_type::array) return Status::WrongShape;
     od::array list;
     if (auto error = document.get_array().get(list)) return fail(error);
+    records_.reserve(text.size() / 256);  // a record takes a few hundred bytes
     for (auto element : list) {
         od::value value;
         if (auto error = element.get(value)) return fail(error);

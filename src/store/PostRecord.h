@@ -46,6 +46,7 @@ public:
 private:
     struct Buffers;
     std::unique_ptr<Buffers> buffers_;
+    QByteArray body_;
     std::vector<PostRecord> records_;
 };
 

@@ -74,6 +74,9 @@ TEST(PostMerge, Table) {
          {{"a", "2"}, {"b", "1"}, {"c", "1"}}},
         {"a hash repeated in the answer is taken once", {}, {record("a", "1"), record("b", "1"), record("a", "1")}, 2,
          {{"a", "1"}, {"b", "1"}}},
+        {"long shared prefixes, short and non-ASCII hashes", {record("abcdefghij", "1"), record("\u00e9t\u00e9", "1"), record("z", "1")},
+         {record("abcdefghik", "1"), record("\u00e9t\u00e9", "1"), record("abcdefghij", "1"), record("ab", "1"), record("abcdefgh", "1")}, 3,
+         {{"ab", "1"}, {"abcdefgh", "1"}, {"abcdefghij", "1"}, {"abcdefghik", "1"}, {QString::fromUtf8("été"), "1"}}},
         {"case matters in hashes", {record("A", "1")}, {record("a", "1"), record("A", "1")}, 1,
          {{"A", "1"}, {"a", "1"}}},
     };
