@@ -167,7 +167,9 @@ void BM_FloorInsertAlone(benchmark::State& state) {
         fresh->store.reset();
         sqlite3* db = nullptr;
         sqlite3_open(fresh->path().toUtf8().constData(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        // The store's own settings, so that the floor is measured on the same footing.
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; "
+                         "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt* post = nullptr;

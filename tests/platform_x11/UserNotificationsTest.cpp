@@ -1,0 +1,160 @@
+#include "platform/UserNotifications.h"
+#include "support/TestUtil.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using corvat::UserNotifications;
+using corvat::test::spin;
+using corvat::test::waitUntil;
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+struct Received {
+    QString appName;
+    uint replacesId = 99;
+    QString appIcon;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    int expireTimeout = 0;
+};
+
+// A notification server on a connection of its own to the session bus.
+class NotificationServer : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit NotificationServer(bool failing) : failing_(failing) {}
+
+    std::vector<Received> received;
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout) {
+        received.push_back({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
+        if (failing_) sendErrorReply(QDBusError::Failed, QStringLiteral("no room"));
+        return uint(received.size());
+    }
+
+private:
+    bool failing_;
+};
+
+struct Fallen {
+    QString title;
+    QString text;
+};
+
+class UserNotificationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        UserNotifications::instance().setFallback([this](const QString& title, const QString& text) {
+            fallen.push_back({title, text});
+        });
+    }
+    void TearDown() override {
+        UserNotifications::instance().setFallback({});
+        if (server_) {
+            QDBusConnection connection(kConnectionName);
+            connection.unregisterObject(kPath);
+            connection.unregisterService(kService);
+            QDBusConnection::disconnectFromBus(kConnectionName);
+        }
+    }
+
+    NotificationServer& startServer(bool failing = false) {
+        server_.emplace(failing);
+        QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnectionName);
+        EXPECT_TRUE(connection.isConnected());
+        EXPECT_TRUE(connection.registerObject(kPath, &*server_, QDBusConnection::ExportAllSlots));
+        EXPECT_TRUE(connection.registerService(kService));
+        return *server_;
+    }
+
+    std::vector<Fallen> fallen;
+
+private:
+    const QString kConnectionName = QStringLiteral("notification-server");
+    std::optional<NotificationServer> server_;
+};
+
+TEST_F(UserNotificationsTest, ServerReceivesTheTitleAndEscapedText) {
+    NotificationServer& server = startServer();
+    const struct {
+        const char* text;
+        const char* body;
+    } cases[] = {
+        {"Bookmarks are up to date.", "Bookmarks are up to date."},
+        {"<b>Tom & Jerry</b> > 3", "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt; &gt; 3"},
+        {"&amp; stays text", "&amp;amp; stays text"},
+        {"Quotes \"and\" 'apostrophes' stay", "Quotes \"and\" 'apostrophes' stay"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        server.received.clear();
+        QElapsedTimer timer;
+        timer.start();
+        UserNotifications::instance().deliver(QString::fromUtf8(c.text));
+        // The call is not waited for: the server runs on this very thread.
+        EXPECT_LT(timer.elapsed(), 1000);
+        ASSERT_TRUE(waitUntil([&] { return !server.received.empty(); }));
+        const Received& r = server.received.front();
+        EXPECT_EQ(r.appName, QStringLiteral("Corvat"));
+        EXPECT_EQ(r.replacesId, 0u);
+        EXPECT_EQ(r.appIcon, QString());
+        EXPECT_EQ(r.summary, QStringLiteral("Corvat"));
+        EXPECT_EQ(r.body, QString::fromUtf8(c.body));
+        EXPECT_TRUE(r.actions.isEmpty());
+        EXPECT_TRUE(r.hints.isEmpty());
+        EXPECT_EQ(r.expireTimeout, -1);
+    }
+    spin(100);
+    EXPECT_EQ(server.received.size(), 1u);
+    EXPECT_TRUE(fallen.empty());
+}
+
+TEST_F(UserNotificationsTest, WithoutServerTheFallbackShowsTheMessage) {
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value());
+    UserNotifications::instance().deliver(QStringLiteral("Sync failed: <timeout> & retry"));
+    ASSERT_TRUE(waitUntil([&] { return !fallen.empty(); }));
+    EXPECT_EQ(fallen.front().title, QStringLiteral("Corvat"));
+    EXPECT_EQ(fallen.front().text, QStringLiteral("Sync failed: <timeout> & retry"));
+    spin(100);
+    EXPECT_EQ(fallen.size(), 1u);
+}
+
+TEST_F(UserNotificationsTest, ServerErrorFallsBack) {
+    NotificationServer& server = startServer(true);
+    UserNotifications::instance().deliver(QStringLiteral("Saved"));
+    ASSERT_TRUE(waitUntil([&] { return !fallen.empty(); }));
+    EXPECT_EQ(server.received.size(), 1u);
+    EXPECT_EQ(fallen.front().title, QStringLiteral("Corvat"));
+    EXPECT_EQ(fallen.front().text, QStringLiteral("Saved"));
+}
+
+TEST_F(UserNotificationsTest, NoFallbackSetIsHarmless) {
+    UserNotifications::instance().setFallback({});
+    UserNotifications::instance().deliver(QStringLiteral("Nobody listens"));
+    spin(300);
+    EXPECT_TRUE(fallen.empty());
+}
+
+}  // namespace
+
+#include "UserNotificationsTest.moc"
