@@ -90,8 +90,10 @@ std::vector<std::shared_ptr<Post>> CVTSyncManager::findGithubPosts() const {
     const WZGithubAPIClient& github = context_.githubClient();
     std::vector<std::shared_ptr<Post>> result;
     for (const auto& post : Post::all(context_.objectStore())) {
-        const auto url = post->url();
-        if (url && github.repositoryPath(*url)) result.push_back(post);
+        // A cheap look at the start first: most bookmarks are elsewhere.
+        const QString* url = post->textPointer(Post::kUrl);
+        if (url && url->startsWith(github.webRoot(), Qt::CaseInsensitive) && github.repositoryPath(*url))
+            result.push_back(post);
     }
     return result;
 }

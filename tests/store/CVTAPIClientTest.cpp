@@ -66,7 +66,7 @@ TEST_F(CVTAPIClientTest, SignInSetsTheTokenAndItsHeader) {
               0);
     EXPECT_EQ(token, QStringLiteral("alice:AAAAAAAAAAAAAAAAAAAA"));
     EXPECT_EQ(api().token(), token);
-    const auto& signIn = server.requests().last();
+    const auto signIn = server.requests().last();
     EXPECT_EQ(signIn.target, "/v1/user/api_token?format=json");
     EXPECT_EQ(signIn.header("authorization"), "Basic " + QByteArray("alice: pass word ").toBase64());
 
