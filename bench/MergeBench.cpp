@@ -58,7 +58,7 @@ struct FreshStore {
 int mergeBody(ObjectStore& store, const QByteArray& answer) {
     PostRecordList records;
     if (records.parse(answer) != PostRecordList::Status::Ok) return -1;
-    return PostMerge::mergeAll(store, records.records());
+    return PostMerge::mergeAll(store, records);
 }
 
 void setCounters(benchmark::State& state, const QByteArray& answer) {
@@ -151,7 +151,8 @@ void BM_FloorInsertAlone(benchmark::State& state) {
     std::map<std::string_view, int> tagIds;
     std::vector<std::pair<int, int>> links;
     for (std::size_t k = 0; k < records.records().size(); ++k) {
-        std::string_view rest = records.records()[k].tags.value_or("");
+        const auto& tags = records.records()[k].tags;
+        std::string_view rest = tags ? tags->bytes : std::string_view();
         while (!rest.empty()) {
             const auto space = rest.find(' ');
             const auto piece = rest.substr(0, space);
@@ -168,7 +169,7 @@ void BM_FloorInsertAlone(benchmark::State& state) {
         sqlite3* db = nullptr;
         sqlite3_open(fresh->path().toUtf8().constData(), &db);
         // The store's own settings, so that the floor is measured on the same footing.
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; "
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192; "
                          "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -178,8 +179,8 @@ void BM_FloorInsertAlone(benchmark::State& state) {
                            "isRepo, user_id) VALUES (?,?,?,?,?,?,?,?,?,1,1)",
                            -1, &post, nullptr);
         int id = 0;
-        auto bindText = [](sqlite3_stmt* s, int column, const std::optional<std::string_view>& text) {
-            if (text) sqlite3_bind_text(s, column, text->data(), int(text->size()), SQLITE_STATIC);
+        auto bindText = [](sqlite3_stmt* s, int column, const std::optional<JsonText>& text) {
+            if (text) sqlite3_bind_text(s, column, text->bytes.data(), int(text->bytes.size()), SQLITE_STATIC);
             else sqlite3_bind_null(s, column);
         };
         for (const PostRecord& r : records.records()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,9 @@ private:
     // Adds an object known not to be in the set yet (loading), leaving the index to the first lookup.
     void appendNew(ManagedObject* object);
     std::vector<ManagedObject*> items_;
-    mutable std::unordered_map<ManagedObject*, std::uint32_t> positions_;  // used once size > threshold
+    // Used once size > threshold; held by pointer, as most sets (a bookmark's few tags) never need it.
+    using Positions = std::unordered_map<ManagedObject*, std::uint32_t>;
+    mutable std::unique_ptr<Positions> positions_;
 };
 
 }  // namespace corvat

@@ -431,7 +431,7 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
     exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
     // Reading the whole file at start-up and writing a full merge in one transaction both want more
     // than SQLite's small default page cache; the file is mapped for reading.
-    exec(db, QStringLiteral("PRAGMA cache_size=-32768"));
+    exec(db, QStringLiteral("PRAGMA cache_size=-8192"));
     exec(db, QStringLiteral("PRAGMA mmap_size=268435456"));
 
     db_ = db;

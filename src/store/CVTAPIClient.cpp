@@ -104,7 +104,7 @@ void CVTAPIClient::getAllPosts(const std::optional<QString>& tag, int start, int
                 if (failure) failure(KCVTErrorInvalidResponse);
                 return;
             }
-            const int changeCount = PostMerge::mergeAll(store(), list.records());
+            const int changeCount = PostMerge::mergeAll(store(), list);
             if (success) success(changeCount);
         },
         failure);

@@ -13,9 +13,9 @@ const QString kUntitled = QStringLiteral("无标题");
 
 QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-std::optional<QString> toText(const std::optional<std::string_view>& text) {
+std::optional<QString> toText(const std::optional<JsonText>& text) {
     if (!text) return std::nullopt;
-    return toQString(*text);
+    return text->toQString();
 }
 
 template <class T>
@@ -100,10 +100,13 @@ void Post::fillWithDict(const PostRecord& record) {
     if (!title() || title()->isEmpty()) setTitle(kUntitled);
     setShared(record.shared && *record.shared == "yes");
     setToread(record.toread && *record.toread == "yes");
-    const auto time = record.time ? ServiceTime::parse(*record.time) : std::nullopt;
+    const auto timeText = record.time ? record.time->decoded() : std::nullopt;
+    const auto time = timeText ? ServiceTime::parse(*timeText) : std::nullopt;
     setCreatedTime(time.value_or(0));
     if (!record.tags || record.tags->empty()) return;
-    std::string_view rest = *record.tags;
+    const auto tagsText = record.tags->decoded();
+    if (!tagsText) return;
+    std::string_view rest = *tagsText;
     while (!rest.empty()) {
         const auto space = rest.find(' ');
         const std::string_view piece = rest.substr(0, space);

@@ -14,8 +14,6 @@ namespace corvat {
 
 namespace {
 
-QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
 // One comparison for both sorts and the walk: UTF-16 code-unit order, case-sensitive. The first
 // eight code units are packed into a key, so most comparisons of hashes are two integer compares.
 // A received hash in plain ASCII (the service's are hexadecimal) is compared as its bytes, which
@@ -70,24 +68,28 @@ int compareHashes(const HashKey& a, const HashKey& b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool sameMeta(const QString* stored, const std::optional<std::string_view>& received) {
+bool sameMeta(const QString* stored, const std::optional<JsonText>& received) {
     if (!stored || !received) return false;  // a bookmark without a signature counts as changed
-    return QAnyStringView::equal(QStringView(*stored), QUtf8StringView(received->data(), qsizetype(received->size())));
+    if (received->escaped) return *stored == received->toQString();
+    return QAnyStringView::equal(QStringView(*stored),
+                                 QUtf8StringView(received->bytes.data(), qsizetype(received->bytes.size())));
 }
 
 }  // namespace
 
-int PostMerge::mergeAll(ObjectStore& store, std::vector<PostRecord>& records) {
+int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
+    std::vector<PostRecord>& records = list.records();
     // R: the records with a hash, in hash order, each hash once.
     std::vector<QString> converted(records.size());
     std::vector<std::pair<HashKey, std::size_t>> order;
     order.reserve(records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
         if (!records[k].hash) continue;
-        if (isAscii(*records[k].hash)) {
-            order.emplace_back(HashKey(*records[k].hash), k);
+        const JsonText& hash = *records[k].hash;
+        if (!hash.escaped && isAscii(hash.bytes)) {
+            order.emplace_back(HashKey(hash.bytes), k);
         } else {
-            converted[k] = toQString(*records[k].hash);
+            converted[k] = hash.toQString();
             order.emplace_back(HashKey(&converted[k]), k);
         }
     }
@@ -118,7 +120,7 @@ int PostMerge::mergeAll(ObjectStore& store, std::vector<PostRecord>& records) {
     int changeCount = 0;
     auto create = [&](const PostRecord& record) {
         std::shared_ptr<Post> post;
-        if (record.href && !unhashedByUrl.isEmpty()) post = unhashedByUrl.take(toQString(*record.href));
+        if (record.href && !unhashedByUrl.isEmpty()) post = unhashedByUrl.take(record.href->toQString());
         if (!post) {
             post = Post::insert(store);
             post->setUser(user.get());
@@ -153,6 +155,10 @@ int PostMerge::mergeAll(ObjectStore& store, std::vector<PostRecord>& records) {
     for (; i < stored.size(); ++i) gone.push_back(stored[i].second);
 
     for (Post* post : gone) store.deleteRecord(post);
+    stored.clear();
+    order.clear();
+    converted.clear();
+    list.release();
     store.saveAndWait();
     return changeCount;
 }
@@ -160,7 +166,7 @@ int PostMerge::mergeAll(ObjectStore& store, std::vector<PostRecord>& records) {
 void PostMerge::reread(ObjectStore& store, const std::vector<PostRecord>& records) {
     for (const PostRecord& record : records) {
         if (!record.href) continue;
-        auto post = Post::findByUrl(store, toQString(*record.href));
+        auto post = Post::findByUrl(store, record.href->toQString());
         if (!post) {
             post = Post::insert(store);
             post->setUser(User::first(store).get());

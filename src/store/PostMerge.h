@@ -8,6 +8,7 @@ namespace corvat {
 
 class ObjectStore;
 struct PostRecord;
+class PostRecordList;
 
 // How the service's answers change the store: the full-list merge by hash and change signature,
 // the re-read of single bookmarks, and the removal of a deleted one. Each saves the store.
@@ -17,8 +18,9 @@ public:
     // change signature refills one. A hash repeated in the answer is taken once (its first record);
     // records without a hash are passed over. Stored bookmarks without a hash stay out of the walk;
     // a new record with the same URL fills such a bookmark instead of making a second one.
-    // Returns the number of bookmarks created or refilled.
-    static int mergeAll(ObjectStore& store, std::vector<PostRecord>& records);
+    // Returns the number of bookmarks created or refilled. The list is released once its records
+    // are in the store, before the save, so a large answer is not held twice.
+    static int mergeAll(ObjectStore& store, PostRecordList& list);
 
     // Reads each record into the bookmark of its URL (made when missing). Records without "href"
     // are passed over.

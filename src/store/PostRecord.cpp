@@ -8,7 +8,7 @@ namespace od = simdjson::ondemand;
 
 namespace {
 
-std::optional<std::string_view>* slotFor(PostRecord& record, std::string_view key) {
+std::optional<JsonText>* slotFor(PostRecord& record, std::string_view key) {
     if (key == "href") return &record.href;
     if (key == "description") return &record.description;
     if (key == "extended") return &record.extended;
@@ -21,6 +21,39 @@ std::optional<std::string_view>* slotFor(PostRecord& record, std::string_view ke
     return nullptr;
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The contents of a string token as it stands in the answer, checked: its escapes must resolve.
+std::optional<JsonText> stringContents(std::string_view token) {
+    while (!token.empty() && isSpace(token.back())) token.remove_suffix(1);
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') return std::nullopt;
+    const std::string_view contents = token.substr(1, token.size() - 2);
+    const bool escaped = contents.find('\\') != std::string_view::npos;
+    if (escaped && !JsonText::escapesAreValid(contents)) return std::nullopt;
+    return JsonText{contents, escaped};
+}
+
+// A field's key; keys written with escapes are resolved (and kept in `scratch`).
+std::optional<std::string_view> keyOf(od::field& field) {
+    thread_local std::string scratch;
+    const char* start = field.key().raw();
+    const char* end = start;
+    bool escaped = false;
+    while (*end != '"') {
+        if (*end == '\\') {
+            escaped = true;
+            ++end;
+        }
+        ++end;
+    }
+    const std::string_view raw(start, std::size_t(end - start));
+    if (!escaped) return raw;
+    auto text = JsonText::unescape(raw);
+    if (!text) return std::nullopt;
+    scratch = std::move(*text);
+    return std::string_view(scratch);
+}
+
 }  // namespace
 
 PostRecord PostRecord::fromJson(const JsonValue& object) {
@@ -28,7 +61,7 @@ PostRecord PostRecord::fromJson(const JsonValue& object) {
     for (const auto& [key, value] : object.members()) {
         auto* slot = slotFor(record, key);
         // The first of repeated keys wins, as with lookups on parsed objects.
-        if (slot && !slot->has_value() && value.isString()) *slot = std::string_view(value.stringValue());
+        if (slot && !slot->has_value() && value.isString()) *slot = JsonText{value.stringValue(), false};
     }
     return record;
 }
@@ -40,6 +73,12 @@ struct PostRecordList::Buffers {
 
 PostRecordList::PostRecordList() : buffers_(std::make_unique<Buffers>()) {}
 PostRecordList::~PostRecordList() = default;
+
+void PostRecordList::release() {
+    records_ = {};
+    buffers_ = std::make_unique<Buffers>();
+    body_ = QByteArray();
+}
 
 PostRecordList::Status PostRecordList::parse(const QByteArray& body) {
     records_.clear();
@@ -75,19 +114,19 @@ PostRecordList::Status PostRecordList::parse(const QByteArray& body) {
         od::object object;
         if (auto error = value.get_object().get(object)) return fail(error);
         PostRecord record;
-        for (auto field : object) {
-            std::string_view key;
-            if (auto error = field.unescaped_key().get(key)) return fail(error);
-            od::value fieldValue;
-            if (auto error = field.value().get(fieldValue)) return fail(error);
+        for (auto result : object) {
+            od::field field;
+            if (auto error = std::move(result).get(field)) return fail(error);
+            const auto key = keyOf(field);
+            if (!key) return Status::NotJson;
+            od::value& fieldValue = field.value();
             od::json_type type;
             if (auto error = fieldValue.type().get(type)) return fail(error);
-            auto* slot = slotFor(record, key);
-            if (type == od::json_type::string) {
-                std::string_view string;
-                if (auto error = fieldValue.get_string().get(string)) return fail(error);
-                if (slot && !slot->has_value()) *slot = string;
-            }  // any other value is passed over by the iterator and reads as absent
+            if (type != od::json_type::string) continue;  // passed over by the iterator; reads as absent
+            const auto text = stringContents(fieldValue.raw_json_token());
+            if (!text) return Status::NotJson;
+            auto* slot = slotFor(record, *key);
+            if (slot && !slot->has_value()) *slot = *text;
         }
         records_.push_back(record);
     }

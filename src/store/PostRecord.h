@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Json.h"
+#include "store/JsonText.h"
 
 #include <QByteArray>
 
@@ -11,25 +12,25 @@
 
 namespace corvat {
 
-// One post record of the service's answers, as UTF-8 views into the answer it was read from.
+// One post record of the service's answers, as views into the answer it was read from.
 // A key that is absent, or whose value is not a text, has no value.
 struct PostRecord {
-    std::optional<std::string_view> href;
-    std::optional<std::string_view> description;
-    std::optional<std::string_view> extended;
-    std::optional<std::string_view> hash;
-    std::optional<std::string_view> meta;
-    std::optional<std::string_view> shared;
-    std::optional<std::string_view> toread;
-    std::optional<std::string_view> time;
-    std::optional<std::string_view> tags;
+    std::optional<JsonText> href;
+    std::optional<JsonText> description;
+    std::optional<JsonText> extended;
+    std::optional<JsonText> hash;
+    std::optional<JsonText> meta;
+    std::optional<JsonText> shared;
+    std::optional<JsonText> toread;
+    std::optional<JsonText> time;
+    std::optional<JsonText> tags;
 
     // Views into the texts of a parsed object (which must outlive the record).
     static PostRecord fromJson(const JsonValue& object);
 };
 
-// A posts/all answer read straight into records, without building a tree; the records' views
-// point into this object, which must outlive them.
+// A posts/all answer read straight into records, without building a tree or copying its texts:
+// the records' views point into the answer, which this object keeps until it is released.
 class PostRecordList {
 public:
     enum class Status { Ok, NotJson, WrongShape };
@@ -42,6 +43,8 @@ public:
     // The answer must be a list of objects; anything else is NotJson or WrongShape, and no record.
     Status parse(const QByteArray& body);
     std::vector<PostRecord>& records() { return records_; }
+    // Frees the records and everything they point into.
+    void release();
 
 private:
     struct Buffers;

@@ -29,7 +29,7 @@ QByteArray list(const std::vector<QByteArray>& records) {
 int merge(ObjectStore& store, const QByteArray& body) {
     PostRecordList records;
     EXPECT_EQ(records.parse(body), PostRecordList::Status::Ok);
-    return PostMerge::mergeAll(store, records.records());
+    return PostMerge::mergeAll(store, records);
 }
 
 // hash -> meta of every stored post, and the count of stored posts (which must match it).

@@ -64,3 +64,27 @@ TEST(PostRecordList, RefusesWrongShapesAndBrokenAnswers) {
         EXPECT_TRUE(list.records().empty()) << c.body.toStdString();
     }
 }
+
+TEST(PostRecordList, TextsWithEscapesReadAsTheirValues) {
+    PostRecordList list;
+    ASSERT_EQ(list.parse(R"([{"hr\u0065f":"http:\/\/a.example\/\"q\"","description":"\ud83d\ude00 \u00e9\t\\",)"
+                         R"("shared":"y\u0065s","tags":"caf\u00e9 b"}  ]  )"),
+              PostRecordList::Status::Ok);
+    const PostRecord& record = list.records().at(0);
+    ASSERT_TRUE(record.href);
+    EXPECT_EQ(record.href->toQString(), QStringLiteral("http://a.example/\"q\""));
+    EXPECT_EQ(record.description->toQString(), QString::fromUtf8("\xF0\x9F\x98\x80 é\t\\"));
+    EXPECT_TRUE(*record.shared == "yes");
+    EXPECT_EQ(record.tags->decoded(), std::optional<std::string>("café b"));
+}
+
+TEST(JsonText, MalformedEscapesAreRefused) {
+    for (const char* contents : {"\\x", "\\u12", "\\u12G4", "\\ud83d", "\\ud83dx", "\\ude00", "\\ud83d\\u0041", "end\\"}) {
+        EXPECT_FALSE(JsonText::unescape(contents)) << contents;
+        EXPECT_FALSE(JsonText::escapesAreValid(contents)) << contents;
+        PostRecordList list;
+        EXPECT_EQ(list.parse(QByteArray("[{\"href\":\"") + contents + "\"}]"), PostRecordList::Status::NotJson) << contents;
+    }
+    EXPECT_EQ(JsonText::unescape(R"(\"\\\/\b\f\n\r\t\u0041)"), std::optional<std::string>("\"\\/\b\f\n\r\tA"));
+    EXPECT_TRUE(JsonText::escapesAreValid(R"(a\"\\\/\b\f\n\r\t\u0041\ud83d\ude00z)"));
+}
