@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <thread>
 
 namespace corvat {
 
@@ -560,39 +562,160 @@ bool ObjectStore::prepareStatements() {
     return true;
 }
 
+namespace {
+
+// The rows of one entity table whose ids lie in [from, to], read on a connection of the caller's.
+struct RowBatch {
+    std::vector<ObjectStore::ObjectPtr> objects;
+    std::vector<qint64> foreignKeys;  // row-major, one per to-one column
+    bool ok = true;
+};
+
+// Large tables are read in id ranges on several connections at once (a WAL file has any number of
+// readers); the objects are made on those threads and handed over before anything else sees them.
+constexpr qint64 kRowsPerReader = 25000;
+
+struct LinkRows {
+    std::vector<std::pair<qint64, qint64>> pairs;
+    bool ok = true;
+};
+constexpr int kMaxReaders = 4;
+
+sqlite3* openReader(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    exec(db, QStringLiteral("PRAGMA mmap_size=268435456"));
+    return db;
+}
+
+}  // namespace
+
 bool ObjectStore::load() {
+    // The link tables are read on connections of their own while the entity tables load.
+    std::vector<LinkRows> linkRows(impl_->links.size());
+    std::vector<std::thread> linkReaders(impl_->links.size());
+    struct JoinAll {
+        std::vector<std::thread>& threads;
+        ~JoinAll() {
+            for (std::thread& thread : threads) {
+                if (thread.joinable()) thread.join();
+            }
+        }
+    } joinLinkReaders{linkReaders};
+    for (std::size_t l = 0; l < impl_->links.size(); ++l) {
+        const Impl::Link& link = impl_->links[l];
+        const QString select = QStringLiteral("SELECT %1, %2 FROM %3")
+                                   .arg(quoted(link.ownerColumn), quoted(link.destinationColumn), quoted(link.table));
+        auto readLinks = [select](sqlite3* db, LinkRows& rows) {
+            Statement statement = prepare(db, select);
+            if (!statement) {
+                rows.ok = false;
+                return;
+            }
+            int rc;
+            while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+                rows.pairs.emplace_back(sqlite3_column_int64(statement.get(), 0), sqlite3_column_int64(statement.get(), 1));
+            }
+            rows.ok = rc == SQLITE_DONE;
+        };
+        if (path_.isEmpty()) {
+            readLinks(db_, linkRows[l]);
+            continue;
+        }
+        linkReaders[l] = std::thread([this, readLinks, &rows = linkRows[l]] {
+            sqlite3* reader = openReader(path_);
+            if (!reader) {
+                rows.ok = false;
+                return;
+            }
+            readLinks(reader, rows);
+            sqlite3_close(reader);
+        });
+    }
+
     const int entityCount = int(model_.entities.size());
     std::vector<std::vector<qint64>> foreignKeys(entityCount);  // per entity: row-major, one per to-one column
     for (int e = 0; e < entityCount; ++e) {
         const EntityDescription& entity = model_.entities[e];
         Impl::Table& table = impl_->tables[e];
         const QString name = quoted(entity.name);
-        if (const auto maxId = queryInt(db_, QStringLiteral("SELECT max(\"id\") FROM %1").arg(name))) {
-            table.objects.reserve(std::size_t(std::clamp<qint64>(*maxId, 0, 10'000'000)));
-        }
         QStringList columns{quoted(QStringLiteral("id"))};
         for (const AttributeDescription& attribute : entity.attributes) columns << quoted(attribute.name);
         for (int r : table.toOneColumns) columns << quoted(entity.relationships[r].name + QLatin1String("_id"));
-        Statement statement =
-            prepare(db_, QStringLiteral("SELECT %1 FROM %2 ORDER BY \"id\"").arg(columns.join(QLatin1String(", ")), name));
-        if (!statement) return false;
-        sqlite3_stmt* row = statement.get();
+        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" BETWEEN ?1 AND ?2 ORDER BY \"id\"")
+                                   .arg(columns.join(QLatin1String(", ")), name);
         const int attributeCount = int(entity.attributes.size());
         const int toOneCount = int(table.toOneColumns.size());
-        int rc;
-        while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
-            ObjectPtr object = makeObject(e, sqlite3_column_int64(row, 0));
-            for (int a = 0; a < attributeCount; ++a) {
-                object->values_[a] = readValue(row, a + 1, entity.attributes[a].type);
+
+        auto readRange = [this, e, &entity, &select, attributeCount, toOneCount](sqlite3* db, qint64 from, qint64 to) {
+            RowBatch batch;
+            Statement statement = prepare(db, select);
+            if (!statement) {
+                batch.ok = false;
+                return batch;
             }
-            for (int c = 0; c < toOneCount; ++c) {
-                const int column = 1 + attributeCount + c;
-                foreignKeys[e].push_back(sqlite3_column_type(row, column) == SQLITE_NULL ? kNoId
-                                                                                        : sqlite3_column_int64(row, column));
+            sqlite3_stmt* row = statement.get();
+            sqlite3_bind_int64(row, 1, from);
+            sqlite3_bind_int64(row, 2, to);
+            int rc;
+            while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
+                ObjectPtr object = makeObject(e, sqlite3_column_int64(row, 0));
+                for (int a = 0; a < attributeCount; ++a) {
+                    object->values_[a] = readValue(row, a + 1, entity.attributes[a].type);
+                }
+                for (int c = 0; c < toOneCount; ++c) {
+                    const int column = 1 + attributeCount + c;
+                    batch.foreignKeys.push_back(sqlite3_column_type(row, column) == SQLITE_NULL
+                                                    ? kNoId
+                                                    : sqlite3_column_int64(row, column));
+                }
+                batch.objects.push_back(std::move(object));
             }
-            table.objects.push_back(std::move(object));
+            batch.ok = rc == SQLITE_DONE;
+            return batch;
+        };
+
+        const qint64 count = queryInt(db_, QStringLiteral("SELECT count(*) FROM %1").arg(name)).value_or(0);
+        const qint64 minId = queryInt(db_, QStringLiteral("SELECT min(\"id\") FROM %1").arg(name)).value_or(0);
+        const qint64 maxId = queryInt(db_, QStringLiteral("SELECT max(\"id\") FROM %1").arg(name)).value_or(0);
+        const int readers = int(std::clamp<qint64>(count / kRowsPerReader, 1, kMaxReaders));
+        std::vector<RowBatch> batches(readers);
+        if (readers == 1 || path_.isEmpty()) {
+            batches.resize(1);
+            batches[0] = readRange(db_, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+        } else {
+            const qint64 span = (maxId - minId) / readers + 1;
+            std::vector<std::thread> threads;
+            for (int k = 1; k < readers; ++k) {
+                threads.emplace_back([&, k] {
+                    sqlite3* reader = openReader(path_);
+                    if (!reader) {
+                        batches[k].ok = false;
+                        return;
+                    }
+                    const qint64 to = k == readers - 1 ? maxId : minId + span * (k + 1) - 1;
+                    batches[k] = readRange(reader, minId + span * k, to);
+                    sqlite3_close(reader);
+                });
+            }
+            batches[0] = readRange(db_, minId, minId + span - 1);
+            for (std::thread& thread : threads) thread.join();
         }
-        if (rc != SQLITE_DONE) return false;
+        std::size_t total = 0;
+        for (const RowBatch& batch : batches) {
+            if (!batch.ok) return false;
+            total += batch.objects.size();
+        }
+        table.objects.reserve(total);
+        foreignKeys[e].reserve(total * std::size_t(toOneCount));
+        for (RowBatch& batch : batches) {
+            std::move(batch.objects.begin(), batch.objects.end(), std::back_inserter(table.objects));
+            foreignKeys[e].insert(foreignKeys[e].end(), batch.foreignKeys.begin(), batch.foreignKeys.end());
+        }
         table.nextId = table.objects.empty() ? 1 : table.objects.back()->id_ + 1;
     }
 
@@ -616,23 +739,20 @@ bool ObjectStore::load() {
         }
     }
 
-    for (const Impl::Link& link : impl_->links) {
-        Statement statement = prepare(db_, QStringLiteral("SELECT %1, %2 FROM %3")
-                                               .arg(quoted(link.ownerColumn), quoted(link.destinationColumn), quoted(link.table)));
-        if (!statement) return false;
+    for (std::size_t l = 0; l < impl_->links.size(); ++l) {
+        const Impl::Link& link = impl_->links[l];
+        if (linkReaders[l].joinable()) linkReaders[l].join();
+        if (!linkRows[l].ok) return false;
         const Impl::Table& owners = impl_->tables[link.owner];
         const Impl::Table& targets = impl_->tables[link.destination];
         const int inverse = relations_[link.owner][link.relationship].inverse;
-        sqlite3_stmt* row = statement.get();
-        int rc;
-        while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
-            ManagedObject* owner = Impl::findLoaded(owners, sqlite3_column_int64(row, 0));
-            ManagedObject* target = Impl::findLoaded(targets, sqlite3_column_int64(row, 1));
+        for (const auto& [ownerId, targetId] : linkRows[l].pairs) {
+            ManagedObject* owner = Impl::findLoaded(owners, ownerId);
+            ManagedObject* target = Impl::findLoaded(targets, targetId);
             if (!owner || !target) continue;
             // The owner's set is small and catches duplicate rows; the other side may hold thousands.
             if (owner->toMany_[link.relationship].insert(target)) target->toMany_[inverse].appendNew(owner);
         }
-        if (rc != SQLITE_DONE) return false;
     }
     return true;
 }
