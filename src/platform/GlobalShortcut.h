@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KeyMapping.h"
+#include "platform/ShortcutRegistrar.h"
 
 #include <QHash>
 #include <QObject>
@@ -21,7 +22,7 @@ namespace corvat {
 // platform plugin needed). Each shortcut is named by a key in UserDefaults::standard() that holds
 // its text (QKeySequence portable text, e.g. "Ctrl+Alt+B"); when that value changes, the grab
 // follows it.
-class GlobalShortcut : public QObject {
+class GlobalShortcut : public QObject, public ShortcutRegistrar {
     Q_OBJECT
 public:
     static GlobalShortcut& instance();
@@ -36,7 +37,7 @@ public:
 
     // Grabs the shortcut stored under the key and calls the handler on every press. Registering a
     // key again replaces its grab and handler.
-    void registerShortcut(const QString& defaultsKey, std::function<void()> handler);
+    void registerShortcut(const QString& defaultsKey, std::function<void()> handler) override;
     void unregisterShortcut(const QString& defaultsKey);
     // Whether the key's shortcut is grabbed now (false when it is unset, unmappable, or held by
     // another client).

@@ -2,6 +2,8 @@
 
 #include "store/CVTSyncManager.h"
 
+#include "platform/ShortcutRegistrar.h"
+
 #include <QObject>
 #include <QString>
 
@@ -12,13 +14,6 @@
 namespace corvat {
 
 class AppContext;
-
-// Registers a global hot key under the standard-defaults key that holds its key sequence.
-class ShortcutRegistrar {
-public:
-    virtual ~ShortcutRegistrar() = default;
-    virtual void registerShortcut(const QString& defaultsKey, std::function<void()> handler) = 0;
-};
 
 // The business layer: sets the signed-in account's token up, runs the sync manager and keeps the
 // global hot keys registered.
