@@ -1,4 +1,5 @@
 #include "platform/UserNotifications.h"
+#include "support/TestNotificationServer.h"
 #include "support/TestUtil.h"
 
 #include <QDBusConnection>
@@ -19,40 +20,8 @@ using corvat::test::waitUntil;
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-struct Received {
-    QString appName;
-    uint replacesId = 99;
-    QString appIcon;
-    QString summary;
-    QString body;
-    QStringList actions;
-    QVariantMap hints;
-    int expireTimeout = 0;
-};
-
-// A notification server on a connection of its own to the session bus.
-class NotificationServer : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    explicit NotificationServer(bool failing) : failing_(failing) {}
-
-    std::vector<Received> received;
-
-public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout) {
-        received.push_back({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
-        if (failing_) sendErrorReply(QDBusError::Failed, QStringLiteral("no room"));
-        return uint(received.size());
-    }
-
-private:
-    bool failing_;
-};
+using Received = corvat::test::TestNotificationServer::Received;
+using NotificationServer = corvat::test::TestNotificationServer;
 
 struct Fallen {
     QString title;
@@ -70,27 +39,18 @@ protected:
     }
     void TearDown() override {
         UserNotifications::instance().setFallback({});
-        if (server_) {
-            QDBusConnection connection(kConnectionName);
-            connection.unregisterObject(kPath);
-            connection.unregisterService(kService);
-            QDBusConnection::disconnectFromBus(kConnectionName);
-        }
+        server_.reset();
     }
 
     NotificationServer& startServer(bool failing = false) {
         server_.emplace(failing);
-        QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnectionName);
-        EXPECT_TRUE(connection.isConnected());
-        EXPECT_TRUE(connection.registerObject(kPath, &*server_, QDBusConnection::ExportAllSlots));
-        EXPECT_TRUE(connection.registerService(kService));
+        EXPECT_TRUE(server_->start());
         return *server_;
     }
 
     std::vector<Fallen> fallen;
 
 private:
-    const QString kConnectionName = QStringLiteral("notification-server");
     std::optional<NotificationServer> server_;
 };
 
@@ -130,7 +90,7 @@ TEST_F(UserNotificationsTest, ServerReceivesTheTitleAndEscapedText) {
 }
 
 TEST_F(UserNotificationsTest, WithoutServerTheFallbackShowsTheMessage) {
-    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value());
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value());
     UserNotifications::instance().deliver(QStringLiteral("Sync failed: <timeout> & retry"));
     ASSERT_TRUE(waitUntil([&] { return !fallen.empty(); }));
     EXPECT_EQ(fallen.front().title, QStringLiteral("Corvat"));
@@ -157,4 +117,3 @@ TEST_F(UserNotificationsTest, NoFallbackSetIsHarmless) {
 
 }  // namespace
 
-#include "UserNotificationsTest.moc"
