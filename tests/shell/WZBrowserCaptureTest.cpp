@@ -1,0 +1,76 @@
+#include "shell/WZBrowserCapture.h"
+#include "store/PostDraft.h"
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using corvat::BrowserRecord;
+using corvat::PostDraft;
+using corvat::WZBrowserCapture;
+
+namespace {
+
+TEST(WZBrowserCapture, PageFillsTheDraftOnlyWithoutAPost) {
+    const BrowserRecord page{"https://example.org/", "Example"};
+    struct Case {
+        const char* name;
+        bool postGiven;
+        std::optional<BrowserRecord> page;
+        std::optional<QString> url;
+        std::optional<QString> title;
+    };
+    const std::vector<Case> cases = {
+        {"no post, page", false, page, "https://example.org/", "Example"},
+        {"no post, no page", false, std::nullopt, "https://kept.org/", "Kept"},
+        {"post, page", true, page, "https://kept.org/", "Kept"},
+        {"post, no page", true, std::nullopt, "https://kept.org/", "Kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostDraft draft;
+        draft.url = "https://kept.org/";
+        draft.title = "Kept";
+        draft.desc = "desc";
+        WZBrowserCapture::applyPage(draft, c.postGiven, c.page);
+        EXPECT_EQ(draft.url, c.url);
+        EXPECT_EQ(draft.title, c.title);
+        EXPECT_EQ(draft.desc, "desc");
+    }
+}
+
+TEST(WZBrowserCapture, AsksTheScript) {
+    QTemporaryDir temp;
+    const QString path = temp.filePath("browser");
+    QFile script(path);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf 'https://example.org/\\nExample\\n'\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    bool done = false;
+    std::optional<BrowserRecord> answer;
+    WZBrowserCapture::getUrlAndTitleFromBrowser({path, 3000}, [&](std::optional<BrowserRecord> page) {
+        answer = std::move(page);
+        done = true;
+    });
+    ASSERT_TRUE(corvat::test::waitUntil([&] { return done; }));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->aUrl, "https://example.org/");
+    EXPECT_EQ(answer->aTitle, "Example");
+}
+
+TEST(WZBrowserCapture, ShippedScriptGivesNoPage) {
+    bool done = false;
+    std::optional<BrowserRecord> answer = BrowserRecord{};
+    WZBrowserCapture::getUrlAndTitleFromBrowser([&](std::optional<BrowserRecord> page) {
+        answer = std::move(page);
+        done = true;
+    });
+    ASSERT_TRUE(corvat::test::waitUntil([&] { return done; }));
+    EXPECT_FALSE(answer);
+}
+
+}  // namespace
