@@ -37,6 +37,8 @@ public:
     std::optional<QString> text(int attribute) const;
     // The text without a copy, or nullptr when it has none; valid until the attribute changes.
     const QString* textPointer(int attribute) const { return std::get_if<QString>(&values_[attribute]); }
+    // Where an attribute's value lives, for a caller that walks many objects and fetches ahead.
+    const void* valueAddress(int attribute) const { return &values_[attribute]; }
     void setText(int attribute, std::optional<QString> value);
     std::optional<double> number(int attribute) const;
     void setNumber(int attribute, std::optional<double> value);

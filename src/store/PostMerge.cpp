@@ -68,11 +68,18 @@ int compareHashes(const HashKey& a, const HashKey& b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool sameMeta(const QString* stored, const std::optional<JsonText>& received) {
+// A stored bookmark as the walk sees it: its hash key and a view of its change signature, taken
+// while its object was at hand, so that the walk in hash order does not go back to the objects.
+struct StoredPost {
+    HashKey key;
+    Post* post;
+    std::optional<QStringView> meta;
+};
+
+bool sameMeta(const std::optional<QStringView>& stored, const std::optional<JsonText>& received) {
     if (!stored || !received) return false;  // a bookmark without a signature counts as changed
     if (received->escaped) return *stored == received->toQString();
-    return QAnyStringView::equal(QStringView(*stored),
-                                 QUtf8StringView(received->bytes.data(), qsizetype(received->bytes.size())));
+    return QAnyStringView::equal(*stored, QUtf8StringView(received->bytes.data(), qsizetype(received->bytes.size())));
 }
 
 }  // namespace
@@ -100,21 +107,34 @@ int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
                 order.end());
 
     // L: the stored bookmarks with a hash, in the same order; those without one wait by URL.
-    // The keys point at the posts' own hash texts, which the walk does not change before it has
-    // passed them (a refill sets the same hash).
+    // The keys and views point at the posts' own texts, which the walk does not change before it
+    // has passed them (a refill comes after its comparison).
     const auto all = Post::all(store);
-    std::vector<std::pair<HashKey, Post*>> stored;
+    std::vector<StoredPost> stored;
     stored.reserve(all.size());
     QHash<QString, std::shared_ptr<Post>> unhashedByUrl;
-    for (const auto& post : all) {
+    // The walk over every stored bookmark waits on memory: fetch a few bookmarks ahead, the object
+    // first, then its hash slot, then the hash's characters and its signature.
+    const std::size_t count = all.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + 12 < count) __builtin_prefetch(all[k + 12].get());
+        if (k + 8 < count) {
+            __builtin_prefetch(all[k + 8]->valueAddress(Post::kPostHash));
+            __builtin_prefetch(all[k + 8]->valueAddress(Post::kPostMeta));
+        }
+        if (k + 4 < count) {
+            if (const QString* hash = all[k + 4]->textPointer(Post::kPostHash)) __builtin_prefetch(hash->constData());
+        }
+        const auto& post = all[k];
         if (const QString* hash = post->textPointer(Post::kPostHash)) {
-            stored.emplace_back(HashKey(hash), post.get());
+            const QString* meta = post->textPointer(Post::kPostMeta);
+            stored.push_back({HashKey(hash), post.get(), meta ? std::optional<QStringView>(*meta) : std::nullopt});
         } else if (const QString* url = post->textPointer(Post::kUrl); url && !unhashedByUrl.contains(*url)) {
             unhashedByUrl.insert(*url, post);
         }
     }
     std::stable_sort(stored.begin(), stored.end(),
-                     [](const auto& a, const auto& b) { return compareHashes(a.first, b.first) < 0; });
+                     [](const StoredPost& a, const StoredPost& b) { return compareHashes(a.key, b.key) < 0; });
 
     const auto user = User::first(store);
     int changeCount = 0;
@@ -134,16 +154,17 @@ int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
     std::size_t j = 0;
     while (i < stored.size() && j < order.size()) {
         const PostRecord& record = records[order[j].second];
-        const int c = compareHashes(stored[i].first, order[j].first);
+        const int c = compareHashes(stored[i].key, order[j].first);
         if (c > 0) {
             create(record);
             ++j;
         } else if (c < 0) {
-            gone.push_back(stored[i].second);
+            gone.push_back(stored[i].post);
             ++i;
         } else {
-            Post& post = *stored[i].second;
-            if (!sameMeta(post.textPointer(Post::kPostMeta), record.meta)) {
+            if (i + 8 < stored.size() && stored[i + 8].meta) __builtin_prefetch(stored[i + 8].meta->data());
+            Post& post = *stored[i].post;
+            if (!sameMeta(stored[i].meta, record.meta)) {
                 post.fillWithDict(record);
                 ++changeCount;
             }
@@ -152,7 +173,7 @@ int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
         }
     }
     for (; j < order.size(); ++j) create(records[order[j].second]);
-    for (; i < stored.size(); ++i) gone.push_back(stored[i].second);
+    for (; i < stored.size(); ++i) gone.push_back(stored[i].post);
 
     for (Post* post : gone) store.deleteRecord(post);
     stored.clear();
