@@ -38,7 +38,7 @@ public:
     // The next check, one poll interval from now.
     void recheckUpdateTime();
     // Stores the time in the settings suite; nothing removes it.
-    void setLastUpdateTime(const std::optional<QString>& time);
+    static void setLastUpdateTime(const std::optional<QString>& time);
 
     // One fill tick: asks GitHub for the repository of the first stored bookmark that is marked as
     // a repository, has no Repo yet and whose URL names a repository.

@@ -46,15 +46,7 @@ Response allPosts(int delayMs = 0) {
 
 std::optional<QString> storedTime() { return CVTDefaults::suite()->stringForKey(KCVTLastUpdateTime); }
 
-void storeTime(const std::optional<QString>& time) {
-    const auto suite = CVTDefaults::suite();
-    if (time) {
-        suite->setObject(KCVTLastUpdateTime, *time);
-    } else {
-        suite->removeObject(KCVTLastUpdateTime);
-    }
-    suite->synchronize();
-}
+void storeTime(const std::optional<QString>& time) { CVTSyncManager::setLastUpdateTime(time); }
 
 class CVTSyncManagerTest : public ::testing::Test {
 protected:
