@@ -1,0 +1,288 @@
+#include "shell/CVTPresentLayer.h"
+
+#include "shell/WZBrowserCapture.h"
+
+#include "store/AppContext.h"
+#include "store/CVTBizLayer.h"
+#include "store/CVTDefaults.h"
+#include "store/Entities.h"
+#include "store/Notifications.h"
+#include "store/PostSaver.h"
+
+#include "platform/KeychainStore.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectStore.h"
+#include "platform/Relauncher.h"
+#include "platform/StringTable.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace corvat {
+
+namespace {
+
+bool applicationIsActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
+// X11 gives a program no way to bring itself forward; the window shown next is raised and
+// activated by itself.
+void activateNothing() {}
+
+void minimiseWindows() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !window->isMinimized()) window->showMinimized();
+}
+
+bool askLogout() {
+    return QMessageBox::question(nullptr, QStringLiteral("Corvat"), StringTable::text("Alert_Logout_Confirm"),
+                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
+}
+
+void warn(const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("Corvat"), text); }
+
+}  // namespace
+
+CVTPresentLayer::CVTPresentLayer(AppContext& context, CVTBizLayer* bizLayer, Options options)
+    : context_(context), bizLayer_(bizLayer), options_(std::move(options)) {
+    if (!options_.windows) options_.windows = WindowFactory::programFactory();
+    if (!options_.isApplicationActive) options_.isApplicationActive = applicationIsActive;
+    if (!options_.activateApplication) options_.activateApplication = activateNothing;
+    if (!options_.hideApplication) options_.hideApplication = minimiseWindows;
+    if (!options_.confirmLogout) options_.confirmLogout = askLogout;
+    if (!options_.alert) options_.alert = warn;
+    if (options_.programPath.isEmpty()) options_.programPath = QCoreApplication::applicationFilePath();
+    if (!options_.relaunch)
+        options_.relaunch = [](const QString& path, int delay) { return Relauncher::relaunch(path, delay); };
+    if (!options_.quit) options_.quit = [] { QCoreApplication::quit(); };
+}
+
+CVTPresentLayer::~CVTPresentLayer() = default;
+
+void CVTPresentLayer::start() {
+    if (!statusItemManager_) {
+        CVTStatusItemManager::Actions actions;
+        actions.openCorvat = [this] { reopenProperWindow(); };
+        actions.addBookmark = [this] { addPost(); };
+        actions.showPreference = [this] { showPreference(); };
+        actions.quit = [this] { options_.quit(); };
+        statusItemManager_ = std::make_unique<CVTStatusItemManager>(std::move(actions));
+    }
+    const QString userName = CVTDefaults::suite()->stringForKey(CVTDefaultsUsername).value_or(QString());
+    if (userName.isEmpty()) {
+        signOut();
+        return;
+    }
+    QPointer<CVTPresentLayer> self(this);
+    KeychainStore::readPassword(options_.keychainService, userName, [self, userName](std::optional<QString> token) {
+        if (!self) return;
+        if (token && !token->isEmpty())
+            self->signIn(userName, *token);
+        else
+            self->signOut();
+    });
+}
+
+void CVTPresentLayer::signIn(const QString& userName, const QString& token) {
+    state_ = State::SignedIn;
+    statusItemManager_->setMode(CVTStatusItemModeLoggedIn);
+    if (bizLayer_) bizLayer_->setupWithToken(token);
+    showMainWindowForUser(userName);
+    addNotificationsObserver();
+    emit startFinished(true);
+    if (pendingUrlEvent_) {
+        const auto event = *std::exchange(pendingUrlEvent_, std::nullopt);
+        addPostWithUrl(event.first, event.second);
+    }
+}
+
+void CVTPresentLayer::signOut() {
+    state_ = State::SignedOut;
+    pendingUrlEvent_.reset();
+    statusItemManager_->setMode(CVTStatusItemModeLoggedOut);
+    login();
+    emit startFinished(false);
+}
+
+void CVTPresentLayer::addNotificationsObserver() {
+    if (observing_) return;
+    observing_ = true;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.observe(KCVTGetAllDataSuccessNotification, this, [this] { reloadData(); });
+    center.observe(KCVTAddPostFinishedNotification, this, [this] { reloadData(); });
+    center.observe(KCVTToggleDockIconNotification, this, [this] { toggleDockIcon(); });
+}
+
+void CVTPresentLayer::login() {
+    if (!loginWindow_) loginWindow_ = options_.windows->makeLoginWindow([this] { loginDidSucceed(); });
+    if (loginWindow_) loginWindow_->show();
+}
+
+void CVTPresentLayer::loginDidSucceed() {
+    // The login window is still on the stack here: let it go after it has returned.
+    std::shared_ptr<LoginWindow> done(std::move(loginWindow_));
+    QTimer::singleShot(0, this, [done] {});
+    start();
+}
+
+void CVTPresentLayer::showMainWindowForUser(const QString& /*userName*/) {
+    if (!listWindow_) listWindow_ = options_.windows->makeListWindow();
+    if (listWindow_) listWindow_->show();
+}
+
+void CVTPresentLayer::reopenProperWindow() {
+    options_.activateApplication();
+    if (loginWindow_)
+        loginWindow_->showAndCenter();
+    else if (listWindow_)
+        listWindow_->showAndCenter();
+}
+
+void CVTPresentLayer::toggleDockIcon() {
+    if (CVTDefaults::suite()->boolForKey(KCVTDefaultsHideDockIcon))
+        QTimer::singleShot(options_.dockReopenDelayMs, this, [this] { reopenProperWindow(); });
+    if (statusItemManager_) statusItemManager_->updateStatusItemMenu();
+}
+
+void CVTPresentLayer::showPreference() {
+    if (!preferencesWindow_) preferencesWindow_ = options_.windows->makePreferencesWindow();
+    if (preferencesWindow_) preferencesWindow_->show();
+}
+
+void CVTPresentLayer::toggleTagView() {
+    if (listWindow_) listWindow_->toggleTagView();
+}
+
+void CVTPresentLayer::reloadData() {
+    if (listWindow_) listWindow_->reloadData();
+}
+
+void CVTPresentLayer::applicationDidResignActive() {
+    if (listWindow_) listWindow_->dismissShortcutHint();
+}
+
+void CVTPresentLayer::closeEditor() {
+    if (!editor_) return;
+    std::shared_ptr<PostEditorWindow> old = std::move(editor_);
+    old->setCancelHandler({});
+    old->setFinishHandler({});
+    old->close();
+}
+
+void CVTPresentLayer::addPost(std::optional<PostDraft> given) {
+    closeEditor();
+    const int road = ++road_;
+    const bool wasActive = options_.isApplicationActive();
+    if (given) {
+        // A bookmark the user chose (the banner, the URL scheme) is never replaced by the browser's.
+        openAddOrEdit(*given, wasActive);
+        return;
+    }
+    QPointer<CVTPresentLayer> self(this);
+    WZBrowserCapture::getUrlAndTitleFromBrowser(
+        options_.browserCapture, [self, road, wasActive](std::optional<BrowserRecord> page) {
+            if (!self || road != self->road_) return;
+            PostDraft draft;
+            WZBrowserCapture::applyPage(draft, false, page);
+            self->openAddOrEdit(draft, wasActive);
+        });
+}
+
+void CVTPresentLayer::openAddOrEdit(const PostDraft& draft, bool wasActive) {
+    if (draft.url) {
+        if (const std::shared_ptr<Post> stored = Post::findByUrl(context_.objectStore(), *draft.url)) {
+            openEditor(PostDraft::fromPost(*stored), CVTUpdateType::Edit, wasActive);
+            return;
+        }
+    }
+    openEditor(draft, CVTUpdateType::Add, wasActive);
+}
+
+void CVTPresentLayer::editPost(const std::shared_ptr<Post>& post) {
+    if (!post || post->isDeleted()) return;
+    closeEditor();
+    ++road_;
+    openEditor(PostDraft::fromPost(*post), CVTUpdateType::Edit, options_.isApplicationActive());
+}
+
+void CVTPresentLayer::addPostWithUrl(const QString& url, const std::optional<QString>& title) {
+    if (state_ == State::Unknown) {
+        pendingUrlEvent_.emplace(url, title);
+        return;
+    }
+    if (state_ != State::SignedIn) return;
+    PostDraft draft;
+    draft.url = url;
+    draft.title = title;
+    addPost(draft);
+}
+
+void CVTPresentLayer::openEditor(const PostDraft& draft, CVTUpdateType type, bool wasActive) {
+    const bool listWasMain = listWindow_ && listWindow_->isMainWindow();
+    options_.activateApplication();
+    if (listWindow_ && !listWasMain) listWindow_->close();
+    editor_ = options_.windows->makeEditor(draft, type);
+    if (!editor_) return;
+    editor_->setCancelHandler([this, wasActive] { editorDone(wasActive); });
+    editor_->setFinishHandler([this, wasActive](const PostDraft& edited) {
+        // The store changes only once the service has taken the bookmark.
+        PostSaver::save(edited);
+        editorDone(wasActive);
+    });
+    editor_->showAndCenter();
+}
+
+void CVTPresentLayer::editorDone(bool wasActive) {
+    if (!wasActive) options_.hideApplication();
+    // Called from the editor itself: it goes once it has returned.
+    std::shared_ptr<PostEditorWindow> done = std::move(editor_);
+    if (done) done->close();
+    QTimer::singleShot(0, this, [done] {});
+}
+
+void CVTPresentLayer::logout() {
+    if (!options_.confirmLogout()) return;
+    state_ = State::SignedOut;
+    if (statusItemManager_) statusItemManager_->setMode(CVTStatusItemModeLoggedOut);
+    ObjectStore& store = context_.objectStore();
+    // Deleting the accounts takes their bookmarks, tags and repositories with them.
+    store.deleteAllRecords(kUserEntity);
+    QPointer<CVTPresentLayer> self(this);
+    store.saveAsync([self](bool saved) {
+        if (!self) return;
+        const QString userName = CVTDefaults::suite()->stringForKey(CVTDefaultsUsername).value_or(QString());
+        if (userName.isEmpty()) {
+            self->finishLogout(saved, true);
+            return;
+        }
+        KeychainStore::erasePassword(self->options_.keychainService, userName, [self, saved](bool erased) {
+            if (self) self->finishLogout(saved, erased);
+        });
+    });
+}
+
+void CVTPresentLayer::finishLogout(bool saved, bool erased) {
+    clearAllUserDefaultsData();
+    if (!saved) options_.alert(StringTable::text("Alert_Logout_Store_Not_Saved"));
+    if (!erased) options_.alert(StringTable::text("Alert_Logout_Keychain_Not_Erased"));
+    options_.relaunch(options_.programPath, Relauncher::kDefaultDelaySeconds);
+    emit logoutFinished();
+    options_.quit();
+}
+
+void CVTPresentLayer::clearAllUserDefaultsData() {
+    const auto suite = CVTDefaults::suite();
+    for (const QString& key : suite->allKeys())
+        if (key != KCVTDefaultsAppVersion) suite->removeObject(key);
+    suite->synchronize();
+    UserDefaults& standard = UserDefaults::standard();
+    standard.removeObject(KCVTDefaultsOpenWindowShortcut);
+    standard.removeObject(KCVTDefaultsAddPostShortcut);
+    standard.synchronize();
+}
+
+}  // namespace corvat

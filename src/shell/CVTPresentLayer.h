@@ -1,0 +1,113 @@
+#pragma once
+
+#include "shell/CVTStatusItemManager.h"
+#include "shell/WindowFactory.h"
+
+#include "platform/BrowserScriptRunner.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvat {
+
+class AppContext;
+class CVTBizLayer;
+class Post;
+
+// The presentation layer: owns the status item and every window but the about window, decides
+// at start whether an account is signed in, runs login and logout, and routes the add and edit
+// roads into the editor. Main thread only.
+class CVTPresentLayer : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kKeychainService = QStringLiteral("Corvat");
+
+    struct Options {
+        std::shared_ptr<WindowFactory> windows = WindowFactory::programFactory();
+        QString keychainService = kKeychainService;
+        BrowserScriptRunner::Options browserCapture;
+        int dockReopenDelayMs = 1000;
+        // The platform's reach; tests record them.
+        std::function<bool()> isApplicationActive;             // default: the application state
+        std::function<void()> activateApplication;             // default: nothing (see .cpp)
+        std::function<void()> hideApplication;                 // default: minimise the windows
+        std::function<bool()> confirmLogout;                   // default: a question box
+        std::function<void(const QString& text)> alert;        // default: a warning box
+        QString programPath;                                   // default: this program
+        std::function<bool(const QString& programPath, int delaySeconds)> relaunch;  // default: Relauncher
+        std::function<void()> quit;                            // default: QCoreApplication::quit
+    };
+
+    // The business layer may be handed in later, before start.
+    CVTPresentLayer(AppContext& context, CVTBizLayer* bizLayer, Options options);
+    void setBizLayer(CVTBizLayer* bizLayer) { bizLayer_ = bizLayer; }
+    ~CVTPresentLayer() override;
+
+    // Creates the status item on the first call, then reads the user name and, from the keychain,
+    // the token: with both the program is signed in, else the login window shows.
+    void start();
+    void login();
+    // Asks the user, then signs out: the account leaves the store, the keychain and the settings,
+    // and the program starts anew.
+    void logout();
+    void clearAllUserDefaultsData();
+    void reopenProperWindow();
+    void toggleDockIcon();
+    void showPreference();
+    void toggleTagView();
+    void reloadData();
+    void applicationDidResignActive();
+
+    // The add road: without a draft the browser's front page (when it reports one) fills a new
+    // draft; a URL that is stored already opens that bookmark in edit mode instead.
+    void addPost(std::optional<PostDraft> given = std::nullopt);
+    void editPost(const std::shared_ptr<Post>& post);
+    // A URL event; ignored while signed out, held until start has decided.
+    void addPostWithUrl(const QString& url, const std::optional<QString>& title);
+    void loginDidSucceed();
+
+    bool isSignedIn() const { return state_ == State::SignedIn; }
+    CVTStatusItemManager* statusItemManager() const { return statusItemManager_.get(); }
+    ListWindow* listWindow() const { return listWindow_.get(); }
+    LoginWindow* loginWindow() const { return loginWindow_.get(); }
+    PostEditorWindow* editor() const { return editor_.get(); }
+    PreferencesWindow* preferencesWindow() const { return preferencesWindow_.get(); }
+
+signals:
+    // The start has decided (after the keychain answered).
+    void startFinished(bool signedIn);
+    // The logout has erased, cleared and asked for the relaunch.
+    void logoutFinished();
+
+private:
+    enum class State { Unknown, SignedIn, SignedOut };
+
+    void signIn(const QString& userName, const QString& token);
+    void signOut();
+    void showMainWindowForUser(const QString& userName);
+    void addNotificationsObserver();
+    void closeEditor();
+    void openAddOrEdit(const PostDraft& draft, bool wasActive);
+    void openEditor(const PostDraft& draft, CVTUpdateType type, bool wasActive);
+    void editorDone(bool wasActive);
+    void finishLogout(bool saved, bool erased);
+
+    AppContext& context_;
+    CVTBizLayer* bizLayer_;
+    Options options_;
+    State state_ = State::Unknown;
+    bool observing_ = false;
+    int road_ = 0;  // counts add roads, so a late browser answer of an older road is dropped
+    std::optional<std::pair<QString, std::optional<QString>>> pendingUrlEvent_;
+    std::unique_ptr<CVTStatusItemManager> statusItemManager_;
+    std::unique_ptr<ListWindow> listWindow_;
+    std::unique_ptr<LoginWindow> loginWindow_;
+    std::shared_ptr<PostEditorWindow> editor_;
+    std::unique_ptr<PreferencesWindow> preferencesWindow_;
+};
+
+}  // namespace corvat

@@ -1,0 +1,283 @@
+#include "ShellTestSupport.h"
+
+#include "shell/CVTPresentLayer.h"
+
+#include "store/CVTBizLayer.h"
+#include "store/CVTDefaults.h"
+#include "store/Entities.h"
+#include "store/Notifications.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Relauncher.h"
+#include "platform/StringTable.h"
+#include "platform/UserDefaults.h"
+
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace corvat;
+using corvat::test::waitUntil;
+
+namespace {
+
+const QString kUser = QStringLiteral("maciej");
+const QString kToken = QStringLiteral("maciej:0123456789ABCDEF");
+const QString kStoredUrl = QStringLiteral("https://stored.example/");
+
+class CVTPresentLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::clearShellSettings();
+        ObjectStore& store = *context.store;
+        auto user = User::insert(store);
+        user->setName(kUser);
+        auto post = Post::insert(store);
+        post->setUrl(kStoredUrl);
+        post->setTitle(QStringLiteral("Stored"));
+        post->setShared(false);
+        post->setToread(true);
+        post->setUser(user.get());
+        auto tag = Tag::insert(store);
+        tag->setTitle(QStringLiteral("kept"));
+        tag->setUser(user.get());
+        post->addTagsObject(tag.get());
+        ASSERT_TRUE(store.saveAndWait());
+    }
+    void TearDown() override { test::clearShellSettings(); }
+
+    std::unique_ptr<CVTPresentLayer> make(const std::optional<QString>& pageUrl = std::nullopt,
+                                          const QString& pageTitle = QString()) {
+        CVTPresentLayer::Options options;
+        options.windows = factory;
+        options.keychainService = service;
+        options.browserCapture.scriptPath = test::writeBrowserScript(scripts, pageUrl, pageTitle);
+        options.isApplicationActive = [this] { return active; };
+        options.activateApplication = [this] { factory->log.append("activate"); };
+        options.hideApplication = [this] { factory->log.append("hide"); };
+        options.confirmLogout = [this] { return confirm; };
+        options.alert = [this](const QString& text) { alerts.append(text); };
+        options.programPath = programPath;
+        options.relaunch = [this](const QString& path, int delay) {
+            relaunches.push_back(Relauncher::shellArguments(path, delay));
+            return true;
+        };
+        options.quit = [this] { ++quits; };
+        return std::make_unique<CVTPresentLayer>(context, &bizLayer, std::move(options));
+    }
+
+    bool startAndWait(CVTPresentLayer& layer) {
+        QSignalSpy finished(&layer, &CVTPresentLayer::startFinished);
+        layer.start();
+        return waitUntil([&] { return finished.count() == 1; }, 10000) && finished[0][0].toBool();
+    }
+
+    void storeUserName() {
+        auto suite = CVTDefaults::suite();
+        suite->setObject(CVTDefaultsUsername, kUser);
+        suite->synchronize();
+    }
+
+    bool captureAsked() const { return QFile::exists(scripts.filePath("asked")); }
+
+    test::ShellTestContext context;
+    CVTBizLayer bizLayer{context};
+    std::shared_ptr<test::RecordingWindowFactory> factory = std::make_shared<test::RecordingWindowFactory>();
+    const QString service = QStringLiteral("corvat-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QTemporaryDir scripts;
+    bool active = true;
+    bool confirm = true;
+    QStringList alerts;
+    QString programPath = QStringLiteral("/opt/my \"Corvat\" $HOME/co rvat");
+    std::vector<QStringList> relaunches;
+    int quits = 0;
+};
+
+TEST_F(CVTPresentLayerTest, AddAndEditRoads) {
+    struct Case {
+        const char* name;
+        std::optional<PostDraft> given;
+        std::optional<QString> page;  // the browser's front page
+        CVTUpdateType type;
+        std::optional<QString> url;
+        std::optional<QString> title;
+        bool captureAsked;
+    };
+    const PostDraft givenNew{"https://given.example/", "Given", {}, {}, {}, {}, {}};
+    const PostDraft givenStored{kStoredUrl, "Event title", {}, {}, {}, {}, {}};
+    const std::vector<Case> cases = {
+        {"no post, no page", std::nullopt, std::nullopt, CVTUpdateType::Add, std::nullopt, std::nullopt, true},
+        {"no post, new page", std::nullopt, "https://page.example/", CVTUpdateType::Add, "https://page.example/", "Page",
+         true},
+        {"no post, stored page", std::nullopt, kStoredUrl, CVTUpdateType::Edit, kStoredUrl, "Stored", true},
+        {"post, page", givenNew, "https://page.example/", CVTUpdateType::Add, "https://given.example/", "Given", false},
+        {"post, no page", givenNew, std::nullopt, CVTUpdateType::Add, "https://given.example/", "Given", false},
+        {"stored post, page", givenStored, "https://page.example/", CVTUpdateType::Edit, kStoredUrl, "Stored", false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        factory->log.clear();
+        active = i % 2 == 0;
+        auto layer = make(c.page, QStringLiteral("Page"));
+        const std::size_t before = factory->editors.size();
+        layer->addPost(c.given);
+        ASSERT_TRUE(waitUntil([&] { return factory->editors.size() == before + 1; }));
+        auto editor = factory->lastEditor();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->type, c.type);
+        EXPECT_EQ(editor->draft.url, c.url);
+        EXPECT_EQ(editor->draft.title, c.title);
+        EXPECT_EQ(captureAsked(), c.captureAsked);
+        if (c.type == CVTUpdateType::Edit) {
+            // The stored bookmark's own flags and tags, not the add defaults.
+            EXPECT_EQ(editor->draft.shared, false);
+            EXPECT_EQ(editor->draft.toread, true);
+            EXPECT_EQ(editor->draft.tags, QStringList{"kept"});
+        }
+        EXPECT_TRUE(factory->log.contains("editor.showAndCenter"));
+        EXPECT_FALSE(context.store->hasChanges());
+
+        editor->cancel();
+        EXPECT_TRUE(editor->closed);
+        EXPECT_EQ(layer->editor(), nullptr);
+        EXPECT_EQ(factory->log.contains("hide"), !active);
+        EXPECT_FALSE(context.store->hasChanges());
+        EXPECT_EQ(context.store->count(kPostEntity), 1u);
+        EXPECT_EQ(Post::findByUrl(*context.store, kStoredUrl)->title(), "Stored");
+        QFile::remove(scripts.filePath("asked"));
+    }
+}
+
+TEST_F(CVTPresentLayerTest, SecondAddDropsTheFirstEditorWithoutItsHandlers) {
+    active = false;
+    auto layer = make();
+    layer->addPost(PostDraft{"https://one.example/", "One", {}, {}, {}, {}, {}});
+    auto first = factory->lastEditor();
+    ASSERT_TRUE(first);
+    layer->addPost(PostDraft{"https://two.example/", "Two", {}, {}, {}, {}, {}});
+    EXPECT_TRUE(first->closed);
+    EXPECT_FALSE(first->cancel);
+    EXPECT_FALSE(factory->log.contains("hide"));
+    EXPECT_EQ(factory->lastEditor()->draft.url, "https://two.example/");
+}
+
+TEST_F(CVTPresentLayerTest, SaveSendsTheDraftAndStoresNothingTheServiceRefused) {
+    auto layer = make();
+    layer->addPost(PostDraft{"https://new.example/", "New", {}, {}, {}, {}, {}});
+    auto editor = factory->lastEditor();
+    ASSERT_TRUE(editor);
+    editor->finish(editor->draft);
+    EXPECT_EQ(layer->editor(), nullptr);
+    // Nothing answers at the service's address: the user is told and the store stays as it was.
+    ASSERT_TRUE(waitUntil([&] { return !context.notifications.isEmpty(); }, 10000));
+    EXPECT_EQ(context.notifications.first(), StringTable::text("Notification_postNotSaved"));
+    EXPECT_EQ(context.store->count(kPostEntity), 1u);
+    EXPECT_FALSE(Post::findByUrl(*context.store, "https://new.example/"));
+}
+
+TEST_F(CVTPresentLayerTest, StartSignedInShowsTheListAndObservesTheNotifications) {
+    storeUserName();
+    ASSERT_TRUE(test::writeKeychain(service, kUser, kToken)) << "the Secret Service is not reachable";
+    auto layer = make();
+    layer->addPostWithUrl("https://early.example/", "Early");  // held until start has decided
+    ASSERT_TRUE(startAndWait(*layer));
+    EXPECT_TRUE(layer->isSignedIn());
+    EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedIn);
+    EXPECT_EQ(context.api->token(), kToken);
+    EXPECT_NE(bizLayer.syncManager(), nullptr);
+    EXPECT_EQ(factory->count("list.show"), 1);
+    EXPECT_EQ(factory->count("make login"), 0);
+    ASSERT_TRUE(factory->lastEditor());
+    EXPECT_EQ(factory->lastEditor()->draft.url, "https://early.example/");
+    // The list window was not the main window: it closes for the editor.
+    EXPECT_EQ(factory->count("list.close"), 1);
+
+    NotificationCenter::defaultCenter().post(KCVTGetAllDataSuccessNotification);
+    NotificationCenter::defaultCenter().post(KCVTAddPostFinishedNotification);
+    EXPECT_EQ(factory->count("list.reloadData"), 2);
+
+    factory->list->main = true;
+    layer->addPostWithUrl("https://late.example/", std::nullopt);
+    EXPECT_EQ(factory->count("list.close"), 1);
+    layer->reopenProperWindow();
+    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+}
+
+TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
+    storeUserName();  // a user name alone is not enough
+    auto layer = make();
+    EXPECT_FALSE(startAndWait(*layer));
+    EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedOut);
+    EXPECT_EQ(factory->count("login.show"), 1);
+    EXPECT_EQ(factory->list, nullptr);
+    layer->addPostWithUrl("https://ignored.example/", "Ignored");
+    NotificationCenter::defaultCenter().post(KCVTToggleDockIconNotification);
+    test::spin(50);
+    EXPECT_TRUE(factory->editors.empty());
+    layer->reopenProperWindow();
+    EXPECT_EQ(factory->count("login.showAndCenter"), 1);
+
+    // The login window stores the token and reports success: now signed in.
+    ASSERT_TRUE(test::writeKeychain(service, kUser, kToken));
+    QSignalSpy finished(layer.get(), &CVTPresentLayer::startFinished);
+    factory->login->succeeded();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10000));
+    EXPECT_TRUE(layer->isSignedIn());
+    EXPECT_EQ(layer->loginWindow(), nullptr);
+    EXPECT_EQ(factory->count("list.show"), 1);
+}
+
+TEST_F(CVTPresentLayerTest, LogoutLeavesNothingOfTheAccountAndRelaunches) {
+    storeUserName();
+    ASSERT_TRUE(test::writeKeychain(service, kUser, kToken));
+    {
+        auto suite = CVTDefaults::suite();
+        suite->setObject(KCVTDefaultsAppVersion, "7");
+        suite->setBool(KCVTDefaultsHideDockIcon, true);
+        suite->setObject(KCVTLastUpdateTime, "2014-01-29T09:42:58Z");
+        suite->setBool(CVTDefaultsShowUrl, true);
+        suite->setBool(KCVTDefaultsSetPostPrivate, true);
+        suite->setBool(KCVTDefaultsSetPostUnread, true);
+        suite->synchronize();
+        UserDefaults::standard().setObject(KCVTDefaultsOpenWindowShortcut, "Ctrl+Alt+O");
+        UserDefaults::standard().setObject(KCVTDefaultsAddPostShortcut, "Ctrl+Alt+B");
+        UserDefaults::standard().setObject("OtherStandardKey", "kept");
+    }
+    auto layer = make();
+    ASSERT_TRUE(startAndWait(*layer));
+
+    confirm = false;  // the user says no: nothing happens
+    layer->logout();
+    test::spin(50);
+    EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedIn);
+    EXPECT_EQ(context.store->count(kUserEntity), 1u);
+
+    confirm = true;
+    QSignalSpy finished(layer.get(), &CVTPresentLayer::logoutFinished);
+    layer->logout();
+    EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedOut);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10000));
+
+    EXPECT_EQ(CVTDefaults::suite()->allKeys(), QStringList{KCVTDefaultsAppVersion});
+    EXPECT_EQ(CVTDefaults::suite()->stringForKey(KCVTDefaultsAppVersion), "7");
+    EXPECT_FALSE(UserDefaults::standard().contains(KCVTDefaultsOpenWindowShortcut));
+    EXPECT_FALSE(UserDefaults::standard().contains(KCVTDefaultsAddPostShortcut));
+    EXPECT_TRUE(UserDefaults::standard().contains("OtherStandardKey"));
+    EXPECT_EQ(test::readKeychain(service, kUser), std::nullopt);
+
+    ObjectStore reopened(corvatModel());
+    ASSERT_TRUE(reopened.setUpStore(context.storePath()).ok());
+    for (int entity : {kUserEntity, kPostEntity, kTagEntity, kRepoEntity}) EXPECT_EQ(reopened.count(entity), 0u);
+
+    EXPECT_TRUE(alerts.isEmpty());
+    ASSERT_EQ(relaunches.size(), 1u);
+    EXPECT_EQ(relaunches[0], (QStringList{"-c", "sleep 3; exec \"$0\" \"$@\"", "/opt/my \"Corvat\" $HOME/co rvat", "0"}));
+    EXPECT_EQ(quits, 1);
+}
+
+}  // namespace

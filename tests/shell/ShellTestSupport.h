@@ -1,0 +1,157 @@
+#pragma once
+
+#include "shell/WindowFactory.h"
+
+#include "store/AppContext.h"
+#include "store/CVTAPIClient.h"
+#include "store/Entities.h"
+#include "store/WZGithubAPIClient.h"
+
+#include "platform/ObjectStore.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvat::test {
+
+// The real windows come later; these record what the presentation layer asks of them.
+
+class RecordingLoginWindow : public LoginWindow {
+public:
+    explicit RecordingLoginWindow(QStringList& log, std::function<void()> succeeded)
+        : succeeded(std::move(succeeded)), log_(log) {}
+    void show() override { log_.append("login.show"); }
+    void showAndCenter() override { log_.append("login.showAndCenter"); }
+    void close() override { log_.append("login.close"); }
+    std::function<void()> succeeded;
+
+private:
+    QStringList& log_;
+};
+
+class RecordingListWindow : public ListWindow {
+public:
+    explicit RecordingListWindow(QStringList& log) : log_(log) {}
+    void show() override { log_.append("list.show"); }
+    void showAndCenter() override { log_.append("list.showAndCenter"); }
+    void close() override { log_.append("list.close"); }
+    bool isMainWindow() const override { return main; }
+    void reloadData() override { log_.append("list.reloadData"); }
+    void toggleTagView() override { log_.append("list.toggleTagView"); }
+    void dismissShortcutHint() override { log_.append("list.dismissShortcutHint"); }
+    void addPasteboardUrl(const QString& url) override { log_.append("list.addPasteboardUrl " + url); }
+    bool main = false;
+
+private:
+    QStringList& log_;
+};
+
+class RecordingEditor : public PostEditorWindow {
+public:
+    RecordingEditor(QStringList& log, PostDraft draft, CVTUpdateType type)
+        : draft(std::move(draft)), type(type), log_(log) {}
+    void setCancelHandler(CancelHandler handler) override { cancel = std::move(handler); }
+    void setFinishHandler(FinishHandler handler) override { finish = std::move(handler); }
+    void showAndCenter() override { log_.append("editor.showAndCenter"); }
+    void close() override {
+        closed = true;
+        log_.append("editor.close");
+    }
+    PostDraft draft;
+    CVTUpdateType type;
+    CancelHandler cancel;
+    FinishHandler finish;
+    bool closed = false;
+
+private:
+    QStringList& log_;
+};
+
+class RecordingPreferences : public PreferencesWindow {
+public:
+    explicit RecordingPreferences(QStringList& log) : log_(log) {}
+    void show() override { log_.append("preferences.show"); }
+
+private:
+    QStringList& log_;
+};
+
+class RecordingWindowFactory : public WindowFactory {
+public:
+    std::unique_ptr<LoginWindow> makeLoginWindow(std::function<void()> loginSucceeded) override {
+        log.append("make login");
+        auto window = std::make_unique<RecordingLoginWindow>(log, std::move(loginSucceeded));
+        login = window.get();
+        return window;
+    }
+    std::unique_ptr<ListWindow> makeListWindow() override {
+        log.append("make list");
+        auto window = std::make_unique<RecordingListWindow>(log);
+        list = window.get();
+        return window;
+    }
+    std::shared_ptr<PostEditorWindow> makeEditor(const PostDraft& draft, CVTUpdateType type) override {
+        log.append("make editor");
+        auto editor = std::make_shared<RecordingEditor>(log, draft, type);
+        editors.push_back(editor);
+        return editor;
+    }
+    std::unique_ptr<PreferencesWindow> makePreferencesWindow() override {
+        log.append("make preferences");
+        return std::make_unique<RecordingPreferences>(log);
+    }
+    std::unique_ptr<AboutWindow> makeAboutWindow() override { return {}; }
+
+    std::shared_ptr<RecordingEditor> lastEditor() const { return editors.empty() ? nullptr : editors.back().lock(); }
+    int count(const QString& entry) const { return int(log.count(entry)); }
+
+    QStringList log;
+    RecordingLoginWindow* login = nullptr;
+    RecordingListWindow* list = nullptr;
+    std::vector<std::weak_ptr<RecordingEditor>> editors;
+};
+
+// A real store file in a temporary folder, behind the application context.
+class ShellTestContext : public AppContext {
+public:
+    ShellTestContext() {
+        store = std::make_unique<ObjectStore>(corvatModel());
+        store->setUpStore(storePath());
+        api = std::make_unique<CVTAPIClient>(QUrl("http://127.0.0.1:9/v1/"), store.get());
+        github = std::make_unique<WZGithubAPIClient>(QUrl("http://127.0.0.1:9/"), "https://github.com", store.get());
+        AppContext::setCurrent(this);
+    }
+    ~ShellTestContext() override {
+        if (AppContext::current() == this) AppContext::setCurrent(nullptr);
+    }
+    ObjectStore& objectStore() override { return *store; }
+    CVTAPIClient& apiClient() override { return *api; }
+    WZGithubAPIClient& githubClient() override { return *github; }
+    void updateLastUpdateTime(const QString&) override {}
+    void deliverUserNotification(const QString& text) override { notifications.append(text); }
+
+    QString storePath() const { return dir.filePath("Corvat.sqlite"); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ObjectStore> store;
+    std::unique_ptr<CVTAPIClient> api;
+    std::unique_ptr<WZGithubAPIClient> github;
+    QStringList notifications;
+};
+
+// Clears the program's settings: the suite, and the program's keys of the standard defaults.
+void clearShellSettings();
+
+// Writes and reads the keychain synchronously (the session's real Secret Service).
+bool writeKeychain(const QString& service, const QString& account, const QString& secret);
+std::optional<QString> readKeychain(const QString& service, const QString& account);
+
+// A browser script in the folder: it reports the page (or nothing) and touches the marker file.
+QString writeBrowserScript(const QTemporaryDir& dir, const std::optional<QString>& url, const QString& title);
+
+}  // namespace corvat::test
