@@ -1,5 +1,7 @@
 #include "shell/AppDelegate.h"
 
+#include "platform/ReportingLibrary.h"
+
 #include "shell/CVTNotification.h"
 #include "shell/CVTUtil.h"
 #include "shell/DockIconMode.h"
@@ -16,6 +18,7 @@
 
 #include "platform/GlobalShortcut.h"
 #include "platform/ObjectStore.h"
+#include "platform/ReportingLibrary.h"
 #include "platform/StringTable.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
@@ -66,6 +69,10 @@ void AppDelegate::step(const QString& name) {
 }
 
 std::optional<int> AppDelegate::launch(const QStringList& arguments) {
+    // Reports stay on this computer: a crash leaves a file, the usage report sends nothing.
+    ReportingLibrary::startUsageReport();
+    ReportingLibrary::installIssueReporter(ReportingLibrary::defaultReportFolder());
+
     step(kStepMigrate);
     CVTMigrationManager::migrate();
 
