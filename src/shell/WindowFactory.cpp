@@ -1,12 +1,17 @@
 #include "shell/WindowFactory.h"
 
+#include "shell/LoginWindowController.h"
+
 namespace corvat {
 
 namespace {
 
-class EmptyWindowFactory : public WindowFactory {
+// The windows of this build; a kind not built yet comes back as nothing.
+class ProgramWindowFactory : public WindowFactory {
 public:
-    std::unique_ptr<LoginWindow> makeLoginWindow(std::function<void()>) override { return {}; }
+    std::unique_ptr<LoginWindow> makeLoginWindow(std::function<void()> loginSucceeded) override {
+        return std::make_unique<LoginWindowController>(std::move(loginSucceeded));
+    }
     std::unique_ptr<ListWindow> makeListWindow() override { return {}; }
     std::shared_ptr<PostEditorWindow> makeEditor(const PostDraft&, CVTUpdateType) override { return {}; }
     std::unique_ptr<PreferencesWindow> makePreferencesWindow() override { return {}; }
@@ -15,6 +20,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<WindowFactory> WindowFactory::programFactory() { return std::make_shared<EmptyWindowFactory>(); }
+std::shared_ptr<WindowFactory> WindowFactory::programFactory() { return std::make_shared<ProgramWindowFactory>(); }
 
 }  // namespace corvat

@@ -77,7 +77,7 @@ public:
     virtual std::unique_ptr<PreferencesWindow> makePreferencesWindow() = 0;
     virtual std::unique_ptr<AboutWindow> makeAboutWindow() = 0;
 
-    // The factory of this build: none of the windows exists yet.
+    // The factory of this build: the windows built so far.
     static std::shared_ptr<WindowFactory> programFactory();
 };
 
