@@ -233,7 +233,7 @@ void LoginWindowController::loginDidSucceed(const QString& user, const QString& 
     // The token goes to the keychain first: without it stored, nothing of the account is recorded
     // and the next start would not be signed in.
     QPointer<LoginWindowController> self(this);
-    KeychainStore::writePassword(token, CVTPresentLayer::kKeychainService, user, [self, user](bool written) {
+    keychainWriter_(token, CVTPresentLayer::kKeychainService, user, [self, user](bool written) {
         if (!self) return;
         if (!written) {
             CVTAPIClient& client = CVTAPIClient::sharedClient();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeychainStore.h"
+
 #include "shell/WindowFactory.h"
 
 #include <QObject>
@@ -40,6 +42,10 @@ public:
     // loginSucceeded is the delegate's success message, sent once per successful sign-in as its
     // last step; loginFailed (optional) ends each failure handling.
     explicit LoginWindowController(std::function<void()> loginSucceeded, std::function<void()> loginFailed = {});
+    // Where the token is written: the keychain, unless a test gives a writer that can fail.
+    using KeychainWriter = std::function<void(const QString& token, const QString& service, const QString& account,
+                                              std::function<void(bool written)> done)>;
+    void setKeychainWriter(KeychainWriter writer) { keychainWriter_ = std::move(writer); }
     ~LoginWindowController() override;
 
     // LoginWindow
@@ -114,6 +120,7 @@ private:
     QPoint dragOffset_;  // where the pointer took hold of the window
     bool signingIn_ = false;
     int errorShownMs_ = kErrorShownMs;
+    KeychainWriter keychainWriter_ = &KeychainStore::writePassword;
 };
 
 }  // namespace corvat

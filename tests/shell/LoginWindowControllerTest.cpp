@@ -265,6 +265,33 @@ TEST_F(LoginWindowControllerTest, SigningInAgainReusesTheStoredUser) {
     EXPECT_TRUE(eraseKeychain("Corvat", user));
 }
 
+// A token the keychain would not take is a failed sign-in: nothing of the account is recorded.
+// (The Secret Service cannot be made to refuse a write here, so this writer stands in for it.)
+TEST_F(LoginWindowControllerTest, AFailedKeychainWriteIsAFailedSignIn) {
+    const QString user = freshUser();
+    server.serve(kTokenPath, recordedToken());
+    int writes = 0;
+    controller->setKeychainWriter([&](const QString&, const QString& service, const QString& account, auto done) {
+        ++writes;
+        EXPECT_EQ(service, QStringLiteral("Corvat"));
+        EXPECT_EQ(account, user);
+        done(false);
+    });
+    type(user, "secret");
+    controller->login();
+    ASSERT_TRUE(waitUntil([&] { return failed == 1; }, 10000));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(controller->errorLabel()->text(), StringTable::text("Login_Unknow_error"));
+    EXPECT_TRUE(controller->loginWindow()->isVisible());
+    EXPECT_TRUE(fieldsEditable());
+    EXPECT_EQ(users(), 0);
+    EXPECT_FALSE(CVTDefaults::suite()->stringForKey(CVTDefaultsUsername));
+    EXPECT_TRUE(CVTAPIClient::sharedClient().token().isEmpty());
+    EXPECT_FALSE(test::readKeychain("Corvat", user));
+    spin(200);
+    EXPECT_EQ(succeeded, 0);
+}
+
 TEST_F(LoginWindowControllerTest, ARefusalPutsTheButtonAndTheStripBack) {
     const QString user = freshUser();
     server.serve(kTokenPath, refusal());
