@@ -2,6 +2,8 @@
 
 #include "shell/LoginWindowController.h"
 
+#include "editor/CVTUpdatePostWindowController.h"
+
 namespace corvat {
 
 namespace {
@@ -13,7 +15,9 @@ public:
         return std::make_unique<LoginWindowController>(std::move(loginSucceeded));
     }
     std::unique_ptr<ListWindow> makeListWindow() override { return {}; }
-    std::shared_ptr<PostEditorWindow> makeEditor(const PostDraft&, CVTUpdateType) override { return {}; }
+    std::shared_ptr<PostEditorWindow> makeEditor(const PostDraft& draft, CVTUpdateType type) override {
+        return std::make_shared<CVTUpdatePostWindowController>(draft, type);
+    }
     std::unique_ptr<PreferencesWindow> makePreferencesWindow() override { return {}; }
     std::unique_ptr<AboutWindow> makeAboutWindow() override { return {}; }
 };

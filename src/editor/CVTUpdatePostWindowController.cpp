@@ -1,0 +1,344 @@
+#include "editor/CVTUpdatePostWindowController.h"
+
+#include "editor/SuggestionLayout.h"
+#include "editor/TagCompletion.h"
+#include "editor/TagTokenField.h"
+
+#include "controls/HNRoundButton.h"
+#include "controls/WindowCentering.h"
+#include "controls/WindowShake.h"
+
+#include "store/AppContext.h"
+#include "store/CVTAPIClient.h"
+#include "store/CVTDefaults.h"
+#include "store/Entities.h"
+#include "store/StringHelpers.h"
+
+#include "platform/StringTable.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+
+namespace corvat {
+
+namespace {
+
+// The X key code of the Tab key; offscreen key events carry none and are told by their Qt key.
+constexpr quint32 kTabKeyCode = 23;
+
+const QColor kSuggestionBackground(22, 160, 133);
+const QColor kSuggestionText(236, 240, 241);
+constexpr double kSuggestionRadius = 7.0;
+
+constexpr int kLabelX = 20;
+constexpr int kLabelWidth = 64;
+constexpr int kFieldX = 90;
+constexpr int kFieldWidth = 310;
+constexpr int kLineHeight = 22;
+
+bool isTabKey(const QKeyEvent* event) {
+    if (event->nativeScanCode() != 0) return event->nativeScanCode() == kTabKeyCode;
+    return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+}
+
+QStringList withoutRepeats(const QStringList& titles) {
+    QStringList distinct;
+    for (const QString& title : titles) {
+        if (!distinct.contains(title)) distinct.append(title);
+    }
+    return distinct;
+}
+
+QLabel* makeLabel(const char* key, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(StringTable::text(key));
+    return label;
+}
+
+}  // namespace
+
+CVTUpdatePostWindowController::CVTUpdatePostWindowController(const PostDraft& draft, CVTUpdateType updateType)
+    : draft_(draft), updateType_(updateType) {
+    if (AppContext* context = AppContext::current()) localSuggestTags_ = Tag::allTagTitles(context->objectStore());
+}
+
+CVTUpdatePostWindowController::~CVTUpdatePostWindowController() {
+    if (!window_) return;
+    window_->removeEventFilter(this);
+    descView_->removeEventFilter(this);
+    delete window_;
+}
+
+QWidget* CVTUpdatePostWindowController::window() {
+    if (!window_) windowDidLoad();
+    return window_;
+}
+
+QLineEdit* CVTUpdatePostWindowController::urlField() {
+    window();
+    return urlField_;
+}
+QLineEdit* CVTUpdatePostWindowController::titleField() {
+    window();
+    return titleField_;
+}
+QPlainTextEdit* CVTUpdatePostWindowController::descView() {
+    window();
+    return descView_;
+}
+TagTokenField* CVTUpdatePostWindowController::tagField() {
+    window();
+    return tagField_;
+}
+QCheckBox* CVTUpdatePostWindowController::privateCheckbox() {
+    window();
+    return privateCheckbox_;
+}
+QCheckBox* CVTUpdatePostWindowController::toReadCheckbox() {
+    window();
+    return toReadCheckbox_;
+}
+QLabel* CVTUpdatePostWindowController::suggestLabel() {
+    window();
+    return suggestLabel_;
+}
+QPushButton* CVTUpdatePostWindowController::saveButton() {
+    window();
+    return saveButton_;
+}
+QPushButton* CVTUpdatePostWindowController::cancelButton() {
+    window();
+    return cancelButton_;
+}
+
+void CVTUpdatePostWindowController::windowDidLoad() {
+    buildWindow();
+    window_->setWindowTitle(updateType_ == CVTUpdateType::Add ? StringTable::text("Update_Window_Add_Post")
+                                                              : StringTable::text("Update_Window_Edit_Post"));
+    fillFields();
+    getSuggestTags();
+    initKeyEventMonitor();
+}
+
+void CVTUpdatePostWindowController::place(QWidget* view, int x, int y, int width, int height) {
+    view->setGeometry(SuggestionLayout::fromBottomLeft(QRect(x, y, width, height), kWindowHeight));
+}
+
+void CVTUpdatePostWindowController::buildWindow() {
+    window_ = new QWidget;
+    window_->resize(kWindowWidth, kWindowHeight);
+    window_->installEventFilter(this);
+
+    place(makeLabel("Update_Window_Url", window_), kLabelX, 290, kLabelWidth, kLineHeight);
+    urlField_ = new QLineEdit(window_);
+    place(urlField_, kFieldX, 290, kFieldWidth, kLineHeight);
+
+    place(makeLabel("Update_Window_Title", window_), kLabelX, 258, kLabelWidth, kLineHeight);
+    titleField_ = new QLineEdit(window_);
+    place(titleField_, kFieldX, 258, kFieldWidth, kLineHeight);
+
+    place(makeLabel("Update_Window_Description", window_), kLabelX, 228, kLabelWidth, kLineHeight);
+    descView_ = new QPlainTextEdit(window_);
+    place(descView_, kFieldX, 150, kFieldWidth, 100);
+
+    place(makeLabel("Update_Window_Tags", window_), kLabelX, 114, kLabelWidth, kLineHeight);
+    tagField_ = new TagTokenField(window_);
+    place(tagField_, kFieldX, 112, kFieldWidth, 26);
+    tagField_->setCompletionSource([this](const QString& typed) { return completionsForSubstring(typed); });
+
+    suggestLabel_ = makeLabel("Update_Window_Suggested", window_);
+    place(suggestLabel_, kLabelX, 82, kLabelWidth, SuggestionLayout::kButtonHeight);
+    suggestLabel_->hide();
+
+    privateCheckbox_ = new QCheckBox(StringTable::text("Update_Window_Private"), window_);
+    toReadCheckbox_ = new QCheckBox(StringTable::text("Update_Window_Unread"), window_);
+    cancelButton_ = new QPushButton(StringTable::text("Update_Window_Cancel"), window_);
+    cancelButton_->setShortcut(QKeySequence(Qt::Key_Escape));
+    saveButton_ = new QPushButton(StringTable::text("Update_Window_Save"), window_);
+    saveButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    placeBottomViews();
+    connect(saveButton_, &QPushButton::clicked, this, &CVTUpdatePostWindowController::create);
+    connect(cancelButton_, &QPushButton::clicked, this, &CVTUpdatePostWindowController::cancel);
+
+    QWidget::setTabOrder(urlField_, titleField_);
+    QWidget::setTabOrder(titleField_, descView_);
+    QWidget::setTabOrder(descView_, tagField_);
+}
+
+// The check boxes and the buttons keep their distance from the bottom as the window grows.
+void CVTUpdatePostWindowController::placeBottomViews() {
+    const int height = window_->height();
+    privateCheckbox_->setGeometry(SuggestionLayout::fromBottomLeft(QRect(kFieldX, 50, 120, 20), height));
+    toReadCheckbox_->setGeometry(SuggestionLayout::fromBottomLeft(QRect(220, 50, 150, 20), height));
+    cancelButton_->setGeometry(SuggestionLayout::fromBottomLeft(QRect(220, 12, 85, 28), height));
+    saveButton_->setGeometry(SuggestionLayout::fromBottomLeft(QRect(315, 12, 85, 28), height));
+}
+
+void CVTUpdatePostWindowController::fillFields() {
+    titleField_->setText(draft_.title.value_or(QString()));
+    urlField_->setText(draft_.url.value_or(QString()));
+    descView_->setPlainText(draft_.desc.value_or(QString()));
+    if (updateType_ == CVTUpdateType::Edit) {
+        privateCheckbox_->setChecked(draft_.shared == false);
+        toReadCheckbox_->setChecked(draft_.toread == true);
+    } else {
+        const auto suite = CVTDefaults::suite();
+        if (suite->boolForKey(KCVTDefaultsSetPostPrivate)) privateCheckbox_->setChecked(true);
+        if (suite->boolForKey(KCVTDefaultsSetPostUnread)) toReadCheckbox_->setChecked(true);
+    }
+    fillTagFields();
+    if (!draft_.title.value_or(QString()).isEmpty())
+        tagField_->setFocus(Qt::OtherFocusReason);
+    else
+        urlField_->setFocus(Qt::OtherFocusReason);
+}
+
+void CVTUpdatePostWindowController::fillTagFields() {
+    if (draft_.tags.isEmpty()) return;
+    tagField_->setTokens(withoutRepeats(draft_.tags));
+}
+
+// Tab in the description moves on to the tags, Shift-Tab back to the title; neither is typed.
+void CVTUpdatePostWindowController::initKeyEventMonitor() { descView_->installEventFilter(this); }
+
+bool CVTUpdatePostWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == descView_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isTabKey(key)) {
+            const bool backwards = key->modifiers().testFlag(Qt::ShiftModifier) || key->key() == Qt::Key_Backtab;
+            if (backwards)
+                titleField_->setFocus(Qt::BacktabFocusReason);
+            else
+                tagField_->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    if (watched == window_ && event->type() == QEvent::Resize) placeBottomViews();
+    if (watched == window_ && event->type() == QEvent::Close) {
+        // The title bar's close button is Cancel.
+        event->ignore();
+        cancel();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CVTUpdatePostWindowController::showAndCenter() { showWindowAndCenterIt(window()); }
+
+void CVTUpdatePostWindowController::close() {
+    closed_ = true;
+    if (window_) window_->hide();
+}
+
+std::optional<PostDraft> CVTUpdatePostWindowController::draftFromInput() const {
+    const QString url = StringHelpers::trim(urlField_->text());
+    if (StringHelpers::isEmpty(url)) return std::nullopt;
+    PostDraft draft = draft_;
+    draft.url = url;
+    draft.title = StringHelpers::trim(titleField_->text());
+    draft.shared = !privateCheckbox_->isChecked();
+    draft.toread = toReadCheckbox_->isChecked();
+    draft.desc = descView_->toPlainText();
+    draft.tags = tagField_->tokens();
+    return draft;
+}
+
+void CVTUpdatePostWindowController::create() {
+    window();
+    tagField_->commitPendingText();
+    const std::optional<PostDraft> draft = draftFromInput();
+    if (!draft) {
+        // Nothing is lost: the window stays with what was typed until a URL is given.
+        shake(window_);
+        return;
+    }
+    closed_ = true;
+    window_->hide();
+    if (const FinishHandler handler = finishHandler_) handler(*draft);
+}
+
+void CVTUpdatePostWindowController::cancel() {
+    closed_ = true;
+    if (window_) window_->hide();
+    if (const CancelHandler handler = cancelHandler_) handler();
+}
+
+void CVTUpdatePostWindowController::getSuggestTags() {
+    // The bookmark's own address: one typed in later brings no suggestions.
+    if (!draft_.url || draft_.url->isEmpty()) return;
+    QPointer<CVTUpdatePostWindowController> self(this);
+    CVTAPIClient::sharedClient().getPostTagSuggest(
+        *draft_.url,
+        [self](const QStringList& titles) {
+            // An answer for an editor that has gone, or whose window has, is dropped.
+            if (!self || self->closed_) return;
+            self->suggestionsArrived(titles);
+        },
+        [](int) {});
+}
+
+void CVTUpdatePostWindowController::suggestionsArrived(const QStringList& titles) {
+    if (!remoteSuggestTags_) remoteSuggestTags_.emplace();
+    const QStringList distinct = withoutRepeats(titles);
+    for (const QString& title : distinct) remoteSuggestTags_->prepend(title);
+    if (distinct.isEmpty()) return;
+    showSuggestTags(distinct);
+    suggestLabel_->show();
+}
+
+void CVTUpdatePostWindowController::showSuggestTags(const QStringList& titles) {
+    // On a later turn, so the label is up before the buttons appear.
+    QTimer::singleShot(0, this, [this, titles] {
+        if (closed_) return;
+        const int height = window_->height();
+        // The flip is its own inverse: it also takes the field's frame back to bottom-left measure.
+        const QPoint tagOrigin = SuggestionLayout::fromBottomLeft(tagField_->geometry(), height).topLeft();
+        QList<HNRoundButton*> buttons;
+        QList<int> widths;
+        for (const QString& title : titles) {
+            auto* button = new HNRoundButton(title, QRect(0, 0, 0, SuggestionLayout::kButtonHeight),
+                                             kSuggestionBackground, kSuggestionText, kSuggestionRadius, window_);
+            buttons.append(button);
+            widths.append(button->width());
+        }
+        const SuggestionLayout::Result layout = SuggestionLayout::layOut(tagOrigin, widths);
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            HNRoundButton* button = buttons[i];
+            button->setGeometry(SuggestionLayout::fromBottomLeft(layout.frames[i], height));
+            button->setShortcut(SuggestionLayout::shortcutForPosition(int(i) + 1));
+            const QString title = titles[i];
+            connect(button, &HNRoundButton::clicked, this, [this, title] { addSuggestTag(title); });
+            button->show();
+            suggestionButtons_.append(button);
+        }
+        // The window grows downwards; its top edge stays.
+        auto* growth = new QPropertyAnimation(window_, "size", window_);
+        growth->setDuration(kGrowthAnimationMs);
+        growth->setStartValue(window_->size());
+        growth->setEndValue(QSize(window_->width(), height + layout.growth));
+        growth->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+void CVTUpdatePostWindowController::addSuggestTag(const QString& title) {
+    QStringList tokens = tagField()->tokens();
+    if (tokens.contains(title)) return;
+    tokens.append(title);
+    tagField_->setTokens(tokens);
+}
+
+QStringList CVTUpdatePostWindowController::completionsForSubstring(const QString& typed) const {
+    return TagCompletion::completions(typed, remoteSuggestTags_.value_or(QStringList()), localSuggestTags_,
+                                      tagField_ ? tagField_->tokens() : QStringList());
+}
+
+}  // namespace corvat

@@ -1,0 +1,238 @@
+#include "editor/CVTUpdatePostWindowController.h"
+#include "editor/TagTokenField.h"
+
+#include "EditorTestContext.h"
+
+#include "store/PostSaver.h"
+
+#include "platform/StringTable.h"
+
+#include "support/TestUtil.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+using namespace corvat;
+using namespace corvat::test;
+
+namespace {
+
+PostDraft capturedPage() {
+    PostDraft draft;
+    draft.url = QStringLiteral("https://example.org/page");
+    draft.title = QStringLiteral("An example page");
+    return draft;
+}
+
+PostDraft storedPrivateUnreadPost() {
+    PostDraft draft = capturedPage();
+    draft.desc = QStringLiteral("notes <b>as typed</b>");
+    draft.tags = {"web", "tools", "web"};
+    draft.shared = false;
+    draft.toread = true;
+    draft.createdTime = 1423808879;
+    return draft;
+}
+
+bool isShaking(QWidget* window) {
+    const auto* animation = window->findChild<QVariantAnimation*>("frameOrigin", Qt::FindDirectChildrenOnly);
+    return animation && animation->state() == QAbstractAnimation::Running;
+}
+
+}  // namespace
+
+TEST(CVTUpdatePostWindowController, AddModeWithoutPostShowsEmptyFieldsAndFollowsTheSettings) {
+    EditorTestContext context;
+    struct Row {
+        bool makePrivate;
+        bool makeUnread;
+    };
+    for (const Row row : {Row{false, false}, Row{true, false}, Row{false, true}, Row{true, true}}) {
+        setNewPostDefaults(row.makePrivate, row.makeUnread);
+        CVTUpdatePostWindowController editor(PostDraft{}, CVTUpdateType::Add);
+        EXPECT_EQ(editor.window()->windowTitle(), StringTable::text("Update_Window_Add_Post"));
+        EXPECT_TRUE(editor.urlField()->text().isEmpty());
+        EXPECT_TRUE(editor.titleField()->text().isEmpty());
+        EXPECT_TRUE(editor.descView()->toPlainText().isEmpty());
+        EXPECT_TRUE(editor.tagField()->tokens().isEmpty());
+        EXPECT_EQ(editor.privateCheckbox()->isChecked(), row.makePrivate);
+        EXPECT_EQ(editor.toReadCheckbox()->isChecked(), row.makeUnread);
+        EXPECT_EQ(editor.window()->focusWidget(), editor.urlField());
+    }
+}
+
+TEST(CVTUpdatePostWindowController, AddModeWithACapturedPageGoesToTheTagsAndIgnoresTheDraftsFlags) {
+    EditorTestContext context;
+    setNewPostDefaults(true, false);
+    PostDraft draft = capturedPage();
+    draft.shared = false;
+    draft.toread = true;
+    CVTUpdatePostWindowController editor(draft, CVTUpdateType::Add);
+    EXPECT_EQ(editor.urlField()->text(), "https://example.org/page");
+    EXPECT_EQ(editor.titleField()->text(), "An example page");
+    EXPECT_TRUE(editor.privateCheckbox()->isChecked());
+    EXPECT_FALSE(editor.toReadCheckbox()->isChecked());
+    EXPECT_EQ(editor.window()->focusWidget(), editor.tagField()->lineEdit());
+}
+
+TEST(CVTUpdatePostWindowController, EditModeShowsTheBookmarksOwnFlagsWhateverTheSettings) {
+    EditorTestContext context;
+    struct Row {
+        std::optional<bool> shared;
+        std::optional<bool> toread;
+        bool privateOn;
+        bool unreadOn;
+    };
+    const QList<Row> rows{{false, true, true, true}, {true, false, false, false}, {{}, {}, false, false}};
+    for (const bool settings : {false, true}) {
+        setNewPostDefaults(settings, settings);
+        for (const Row& row : rows) {
+            PostDraft draft = storedPrivateUnreadPost();
+            draft.shared = row.shared;
+            draft.toread = row.toread;
+            CVTUpdatePostWindowController editor(draft, CVTUpdateType::Edit);
+            EXPECT_EQ(editor.window()->windowTitle(), StringTable::text("Update_Window_Edit_Post"));
+            EXPECT_EQ(editor.privateCheckbox()->isChecked(), row.privateOn);
+            EXPECT_EQ(editor.toReadCheckbox()->isChecked(), row.unreadOn);
+            EXPECT_EQ(editor.descView()->toPlainText(), "notes <b>as typed</b>");
+            EXPECT_EQ(editor.tagField()->tokens(), (QStringList{"web", "tools"}));
+        }
+    }
+}
+
+TEST(CVTUpdatePostWindowController, SaveSendsTheTrimmedFieldsThroughTheSaver) {
+    EditorTestContext context;
+    context.storeTags({"design"});
+    context.server.serve("/v1/posts/add",
+                         TestHttpServer::Response::fromRecording(fixture("service-recordings/posts-add-362061.json")));
+    context.server.serve("/v1/posts/get",
+                         TestHttpServer::Response::fromRecording(fixture("service-recordings/posts-get-ca7782.json")));
+
+    CVTUpdatePostWindowController editor(storedPrivateUnreadPost(), CVTUpdateType::Edit);
+    std::optional<PostDraft> finished;
+    int cancels = 0;
+    editor.setFinishHandler([&finished](const PostDraft& draft) {
+        finished = draft;
+        PostSaver::save(draft);
+    });
+    editor.setCancelHandler([&cancels] { ++cancels; });
+    editor.showAndCenter();
+    editor.urlField()->setText("  http://notavalidwebsite.com/ \n");
+    editor.titleField()->setText(" \t ");
+    editor.descView()->setPlainText("  kept as typed  ");
+    editor.toReadCheckbox()->setChecked(false);
+    editor.tagField()->setTokens({"design", "Design"});
+    QTest::keyClicks(editor.tagField()->lineEdit(), "newtag");
+
+    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor.window()->isVisible());
+    EXPECT_EQ(cancels, 0);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->url, "http://notavalidwebsite.com/");
+    EXPECT_EQ(finished->title, "");
+    EXPECT_EQ(finished->desc, "  kept as typed  ");
+    EXPECT_EQ(finished->shared, false);
+    EXPECT_EQ(finished->toread, false);
+    EXPECT_EQ(finished->tags, (QStringList{"design", "Design", "newtag"}));
+    EXPECT_EQ(finished->createdTime, 1423808879);
+
+    ASSERT_TRUE(waitUntil([&] { return context.server.requestCount("/v1/posts/get") == 1; }));
+    QMap<QString, QString> form;
+    for (const TestHttpServer::Request& request : context.server.requests()) {
+        if (request.path != "/v1/posts/add") continue;
+        for (const auto& [name, value] : request.queryItems()) form.insert(name, value);
+    }
+    EXPECT_EQ(context.server.requestCount("/v1/posts/add"), 1);
+    EXPECT_EQ(form.value("url"), "http://notavalidwebsite.com/");
+    EXPECT_EQ(form.value("description"), QString::fromUtf8("无标题"));
+    EXPECT_EQ(form.value("extended"), "  kept as typed  ");
+    EXPECT_EQ(form.value("shared"), "no");
+    EXPECT_EQ(form.value("toread"), "no");
+    EXPECT_EQ(form.value("tags"), "design Design newtag ");
+    EXPECT_TRUE(form.contains("dt"));
+    EXPECT_TRUE(context.notifications.isEmpty());
+}
+
+TEST(CVTUpdatePostWindowController, PrivateBoxOffSendsShared) {
+    EditorTestContext context;
+    CVTUpdatePostWindowController editor(capturedPage(), CVTUpdateType::Add);
+    editor.titleField()->setText("  Padded title  ");
+    editor.toReadCheckbox()->setChecked(true);
+    const std::optional<PostDraft> draft = editor.draftFromInput();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->title, "Padded title");
+    EXPECT_EQ(draft->shared, true);
+    EXPECT_EQ(draft->toread, true);
+    QMap<QString, QString> form;
+    for (const auto& [name, value] : context.api->addPostParameters(*draft)) form.insert(name, value.toString());
+    EXPECT_EQ(form.value("shared"), "yes");
+    EXPECT_EQ(form.value("toread"), "yes");
+    EXPECT_EQ(form.value("description"), "Padded title");
+}
+
+TEST(CVTUpdatePostWindowController, SaveWithABlankUrlKeepsTheWindowAndWhatWasTypedAndShakes) {
+    EditorTestContext context;
+    for (const QString& url : {QString(), QStringLiteral(" \t\n ")}) {
+        CVTUpdatePostWindowController editor(PostDraft{}, CVTUpdateType::Add);
+        int handlers = 0;
+        editor.setFinishHandler([&handlers](const PostDraft&) { ++handlers; });
+        editor.setCancelHandler([&handlers] { ++handlers; });
+        editor.showAndCenter();
+        editor.urlField()->setText(url);
+        editor.titleField()->setText("Typed title");
+        editor.descView()->setPlainText("typed notes");
+        editor.tagField()->setTokens({"kept"});
+
+        editor.create();
+        EXPECT_TRUE(editor.window()->isVisible());
+        EXPECT_TRUE(isShaking(editor.window()));
+        EXPECT_EQ(handlers, 0);
+        EXPECT_EQ(editor.urlField()->text(), url);
+        EXPECT_EQ(editor.titleField()->text(), "Typed title");
+        EXPECT_EQ(editor.descView()->toPlainText(), "typed notes");
+        EXPECT_EQ(editor.tagField()->tokens(), QStringList{"kept"});
+    }
+    spin(50);
+    EXPECT_TRUE(context.server.requests().isEmpty());
+}
+
+TEST(CVTUpdatePostWindowController, CancelHidesTheWindowAndRunsOnlyTheCancelHandler) {
+    EditorTestContext context;
+    CVTUpdatePostWindowController editor(capturedPage(), CVTUpdateType::Add);
+    int finishes = 0;
+    int cancels = 0;
+    editor.setFinishHandler([&finishes](const PostDraft&) { ++finishes; });
+    editor.setCancelHandler([&cancels] { ++cancels; });
+    editor.showAndCenter();
+    QTest::mouseClick(editor.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor.window()->isVisible());
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(finishes, 0);
+}
+
+TEST(CVTUpdatePostWindowController, TabInTheDescriptionMovesOnWithoutTypingATab) {
+    EditorTestContext context;
+    CVTUpdatePostWindowController editor(capturedPage(), CVTUpdateType::Add);
+    editor.showAndCenter();
+    editor.descView()->setPlainText("notes");
+
+    editor.descView()->setFocus();
+    QTest::keyClick(editor.descView(), Qt::Key_Tab);
+    EXPECT_EQ(editor.window()->focusWidget(), editor.tagField()->lineEdit());
+
+    editor.descView()->setFocus();
+    QTest::keyClick(editor.descView(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(editor.window()->focusWidget(), editor.titleField());
+
+    editor.descView()->setFocus();
+    QTest::keyClick(editor.descView(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(editor.window()->focusWidget(), editor.titleField());
+
+    EXPECT_EQ(editor.descView()->toPlainText(), "notes");
+}

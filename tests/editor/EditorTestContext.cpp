@@ -1,0 +1,55 @@
+#include "EditorTestContext.h"
+
+#include "store/CVTDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace corvat::test {
+
+EditorTestContext::EditorTestContext() {
+    server.listen();
+    store = std::make_unique<ObjectStore>(corvatModel());
+    store->setUpStore(storePath());
+    api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), store.get());
+    api->setToken(QStringLiteral("alice:ABC123"));
+    github = std::make_unique<WZGithubAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                                                 QStringLiteral("https://github.com"), store.get());
+    user = User::insert(*store);
+    user->setName(QStringLiteral("alice"));
+    store->saveAndWait();
+    setNewPostDefaults(false, false);
+    AppContext::setCurrent(this);
+}
+
+EditorTestContext::~EditorTestContext() {
+    if (AppContext::current() == this) AppContext::setCurrent(nullptr);
+}
+
+void EditorTestContext::storeTags(const QStringList& titles) {
+    for (const QString& title : titles) {
+        const auto tag = Tag::insert(*store);
+        tag->setTitle(title);
+        tag->setUser(user.get());
+    }
+    store->saveAndWait();
+}
+
+void EditorTestContext::serveSuggestions(const QStringList& titles, int delayMs) {
+    const QJsonArray answer{QJsonObject{{QStringLiteral("popular"), QJsonArray()}},
+                            QJsonObject{{QStringLiteral("recommended"), QJsonArray::fromStringList(titles)}}};
+    TestHttpServer::Response response;
+    response.body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    response.delayMs = delayMs;
+    server.serve("/v1/posts/suggest", response);
+}
+
+void setNewPostDefaults(bool makePrivate, bool makeUnread) {
+    const auto suite = CVTDefaults::suite();
+    suite->setBool(KCVTDefaultsSetPostPrivate, makePrivate);
+    suite->setBool(KCVTDefaultsSetPostUnread, makeUnread);
+    suite->synchronize();
+}
+
+}  // namespace corvat::test
