@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -270,6 +271,7 @@ struct ObjectStore::Impl {
 };
 
 ObjectStore::ObjectStore(EntityModel model) : model_(std::move(model)), impl_(std::make_unique<Impl>()) {
+    noteMutation();
     const int entityCount = int(model_.entities.size());
     relations_.resize(entityCount);
     impl_->tables.resize(entityCount);
@@ -595,6 +597,7 @@ sqlite3* openReader(const QString& path) {
 }  // namespace
 
 bool ObjectStore::load() {
+    noteMutation();  // a new state, unlike any other store's
     // The link tables are read on connections of their own while the entity tables load.
     std::vector<LinkRows> linkRows(impl_->links.size());
     std::vector<std::thread> linkReaders(impl_->links.size());
@@ -919,7 +922,14 @@ void ObjectStore::deleteAllRecords(int entity) {
     for (ManagedObject* object : objects) deleteRecord(object);  // kept alive by the deleted list
 }
 
+namespace {
+std::atomic<quint64> mutationClock{0};
+}
+
+void ObjectStore::noteMutation() { mutations_ = ++mutationClock; }
+
 void ObjectStore::noteChanged(ManagedObject* object) {
+    noteMutation();
     if (object->pending_) return;
     object->pending_ = true;
     impl_->changed.push_back(object);

@@ -68,6 +68,10 @@ public:
     void deleteAllRecords(int entity);
 
     bool hasChanges() const;
+    // Moves on with every change to any object of the store (insert, delete, any value or link);
+    // never the same for two different states, across every store of the process. Saving is no
+    // change. A caller may keep work derived from the store while this stays the same.
+    quint64 mutationCount() const { return mutations_; }
     // Writes every pending change in one transaction. On failure the transaction is rolled back,
     // the changes stay pending and false is returned.
     bool saveAndWait();
@@ -92,11 +96,13 @@ private:
     bool load();
     ObjectPtr makeObject(int entity, qint64 id);
     void noteChanged(ManagedObject* object);
+    void noteMutation();
     void noteTextChanged(ManagedObject* object, int attribute, const AttributeValue& before);
 
     EntityModel model_;
     QString path_;
     sqlite3* db_ = nullptr;
+    quint64 mutations_ = 0;
     std::unique_ptr<Impl> impl_;
     std::vector<std::vector<Relation>> relations_;  // [entity][relationship]
 };

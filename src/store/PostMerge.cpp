@@ -82,6 +82,25 @@ bool sameMeta(const std::optional<QStringView>& stored, const std::optional<Json
     return QAnyStringView::equal(*stored, QUtf8StringView(received->bytes.data(), qsizetype(received->bytes.size())));
 }
 
+StoredPost storedEntry(Post* post) {
+    const QString* meta = post->textPointer(Post::kPostMeta);
+    return {HashKey(post->textPointer(Post::kPostHash)), post, meta ? std::optional<QStringView>(*meta) : std::nullopt};
+}
+
+// The stored side of the last merge, in hash order, for as long as nothing in the store changed
+// since: the next merge then starts from it instead of sorting every stored bookmark again.
+struct SortedStore {
+    const ObjectStore* store = nullptr;
+    quint64 mutations = 0;
+    std::vector<StoredPost> sorted;
+    QHash<QString, std::shared_ptr<Post>> unhashedByUrl;
+};
+
+SortedStore& lastMerge() {
+    static SortedStore sortedStore;  // main thread only, like the store
+    return sortedStore;
+}
+
 }  // namespace
 
 int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
@@ -108,33 +127,42 @@ int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
 
     // L: the stored bookmarks with a hash, in the same order; those without one wait by URL.
     // The keys and views point at the posts' own texts, which the walk does not change before it
-    // has passed them (a refill comes after its comparison).
-    const auto all = Post::all(store);
+    // has passed them (a refill comes after its comparison, and its entry is taken anew).
     std::vector<StoredPost> stored;
-    stored.reserve(all.size());
     QHash<QString, std::shared_ptr<Post>> unhashedByUrl;
-    // The walk over every stored bookmark waits on memory: fetch a few bookmarks ahead, the object
-    // first, then its hash slot, then the hash's characters and its signature.
-    const std::size_t count = all.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + 12 < count) __builtin_prefetch(all[k + 12].get());
-        if (k + 8 < count) {
-            __builtin_prefetch(all[k + 8]->valueAddress(Post::kPostHash));
-            __builtin_prefetch(all[k + 8]->valueAddress(Post::kPostMeta));
+    SortedStore& kept = lastMerge();
+    if (kept.store == &store && kept.mutations == store.mutationCount()) {
+        stored = std::move(kept.sorted);
+        unhashedByUrl = std::move(kept.unhashedByUrl);
+    } else {
+        const auto all = Post::all(store);
+        stored.reserve(all.size());
+        // The walk over every stored bookmark waits on memory: fetch a few bookmarks ahead, the
+        // object first, then its hash slot, then the hash's characters and its signature.
+        const std::size_t count = all.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + 12 < count) __builtin_prefetch(all[k + 12].get());
+            if (k + 8 < count) {
+                __builtin_prefetch(all[k + 8]->valueAddress(Post::kPostHash));
+                __builtin_prefetch(all[k + 8]->valueAddress(Post::kPostMeta));
+            }
+            if (k + 4 < count) {
+                if (const QString* hash = all[k + 4]->textPointer(Post::kPostHash)) __builtin_prefetch(hash->constData());
+            }
+            const auto& post = all[k];
+            if (post->textPointer(Post::kPostHash)) {
+                stored.push_back(storedEntry(post.get()));
+            } else if (const QString* url = post->textPointer(Post::kUrl); url && !unhashedByUrl.contains(*url)) {
+                unhashedByUrl.insert(*url, post);
+            }
         }
-        if (k + 4 < count) {
-            if (const QString* hash = all[k + 4]->textPointer(Post::kPostHash)) __builtin_prefetch(hash->constData());
-        }
-        const auto& post = all[k];
-        if (const QString* hash = post->textPointer(Post::kPostHash)) {
-            const QString* meta = post->textPointer(Post::kPostMeta);
-            stored.push_back({HashKey(hash), post.get(), meta ? std::optional<QStringView>(*meta) : std::nullopt});
-        } else if (const QString* url = post->textPointer(Post::kUrl); url && !unhashedByUrl.contains(*url)) {
-            unhashedByUrl.insert(*url, post);
-        }
+        std::stable_sort(stored.begin(), stored.end(),
+                         [](const StoredPost& a, const StoredPost& b) { return compareHashes(a.key, b.key) < 0; });
     }
-    std::stable_sort(stored.begin(), stored.end(),
-                     [](const StoredPost& a, const StoredPost& b) { return compareHashes(a.key, b.key) < 0; });
+    kept = SortedStore{};
+    // The stored side after this merge, built in hash order as the walk goes.
+    std::vector<StoredPost> next;
+    next.reserve(std::max(stored.size(), order.size()));
 
     const auto user = User::first(store);
     int changeCount = 0;
@@ -147,6 +175,7 @@ int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
         }
         post->fillWithDict(record);
         ++changeCount;
+        next.push_back(storedEntry(post.get()));
     };
 
     std::vector<Post*> gone;
@@ -167,6 +196,9 @@ int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
             if (!sameMeta(stored[i].meta, record.meta)) {
                 post.fillWithDict(record);
                 ++changeCount;
+                next.push_back(storedEntry(&post));
+            } else {
+                next.push_back(stored[i]);
             }
             ++i;
             ++j;
@@ -181,6 +213,7 @@ int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
     converted.clear();
     list.release();
     store.saveAndWait();
+    kept = SortedStore{&store, store.mutationCount(), std::move(next), std::move(unhashedByUrl)};
     return changeCount;
 }
 

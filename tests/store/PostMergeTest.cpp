@@ -155,3 +155,22 @@ TEST(PostMerge, RereadRefillsByUrlAndCreatesForTheUser) {
     EXPECT_EQ(context.store->count(kPostEntity), 2u);
     EXPECT_FALSE(context.store->hasChanges());
 }
+
+TEST(PostMerge, MergesInARowSeeEveryChangeBetweenThem) {
+    test::StoreTestContext context;
+    EXPECT_EQ(merge(*context.store, list({record("a", "1"), record("b", "1"), record("c", "1")})), 3);
+    // Merges in a row, with nothing else changing the store between them.
+    EXPECT_EQ(merge(*context.store, list({record("a", "1"), record("b", "2"), record("c", "1")})), 1);
+    EXPECT_EQ(merge(*context.store, list({record("a", "2"), record("b", "2"), record("d", "1")})), 2);
+    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{"a", "2"}, {"b", "2"}, {"d", "1"}}));
+    // A change made elsewhere between two merges is seen by the second.
+    Post::findByUrl(*context.store, "https://example.com/b")->setPostMeta(QStringLiteral("local"));
+    auto extra = Post::insert(*context.store);
+    extra->setUrl(QStringLiteral("https://example.com/e"));
+    EXPECT_EQ(merge(*context.store, list({record("a", "2"), record("b", "2"), record("d", "1"), record("e", "1")})), 2);
+    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{"a", "2"}, {"b", "2"}, {"d", "1"}, {"e", "1"}}));
+    EXPECT_EQ(context.store->count(kPostEntity), 4u);
+    context.store->deleteRecord(Post::findByUrl(*context.store, "https://example.com/d").get());
+    EXPECT_EQ(merge(*context.store, list({record("a", "2"), record("b", "2"), record("d", "1"), record("e", "1")})), 1);
+    EXPECT_EQ(context.reopen()->count(kPostEntity), 4u);
+}
