@@ -1,0 +1,179 @@
+#include "listwindow/CVTListTableCellView.h"
+
+#include "listwindow/CVTListTableRowView.h"
+#include "controls/HNRoundButton.h"
+#include "store/Entities.h"
+#include "store/StringHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace corvat {
+
+namespace {
+
+QLabel* plainLabel(QWidget* parent, int pixelSize, const QColor& color) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QString countText(std::optional<double> count) {
+    return count ? QString::number(qint64(*count)) : QString();
+}
+
+}  // namespace
+
+CVTListTableCellView::CVTListTableCellView(bool repoCell, QWidget* parent) : QWidget(parent), repoCell_(repoCell) {
+    faviconView_ = new QLabel(this);
+    faviconView_->setScaledContents(true);
+    unreadView_ = new QWidget(this);
+    unreadView_->setAutoFillBackground(true);
+    QPalette unread = unreadView_->palette();
+    unread.setColor(QPalette::Window, QColor(52, 152, 219));
+    unreadView_->setPalette(unread);
+    titleLabel_ = plainLabel(this, 14, Qt::white);
+    urlLabel_ = plainLabel(this, 12, QColor(189, 195, 199));
+    tagPanel_ = new QWidget(this);
+    if (repoCell_) {
+        languageLabel_ = plainLabel(this, 12, QColor(189, 195, 199));
+        starCountLabel_ = plainLabel(this, 12, QColor(189, 195, 199));
+        forkCountLabel_ = plainLabel(this, 12, QColor(189, 195, 199));
+    }
+}
+
+void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::function<void(const QString&)>& clickTag) {
+    const QString title = post.title().value_or(QString());
+    QString tooltip = title;
+    const std::optional<QString> desc = post.desc();
+    if (desc && !desc->isEmpty()) tooltip += QStringLiteral("\n\n") + *desc;
+    // Tooltips are rich text when they look like it: outside text is always escaped first.
+    const QString escapedTooltip = tooltip.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(tooltip.toHtmlEscaped());
+
+    unreadView_->setVisible(post.toread().value_or(false));
+
+    if (repoCell_) {
+        const Repo* repo = post.repo();
+        languageLabel_->setText(repo ? repo->language().value_or(QString()) : QString());
+        starCountLabel_->setText(repo ? countText(repo->stargazersCount()) : QString());
+        forkCountLabel_->setText(repo ? countText(repo->forksCount()) : QString());
+    }
+
+    titleLabel_->setText(title);
+    titleLabel_->setToolTip(escapedTooltip);
+
+    fillFaviconImage(defaultFavicon());
+    faviconIsDefault_ = true;
+    const QString url = post.url().value_or(QString());
+    setFaviconURL(url);
+
+    urlLabel_->setText(QUrl(url).host());
+    urlLabel_->setToolTip(url.isEmpty() ? QString() : url.toHtmlEscaped());
+    showUrl_ = showUrl;
+    urlLabel_->setVisible(showUrl);
+
+    for (QWidget* pill : tagPanel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete pill;
+    int x = 0;
+    for (const Tag* tag : post.tags()) {
+        const std::optional<QString> tagTitle = tag->title();
+        if (!tagTitle || tagTitle->isEmpty()) continue;
+        auto* pill = new HNRoundButton(*tagTitle, QRect(x, 0, 0, 17), QColor(22, 160, 133), QColor(236, 240, 241), 7, tagPanel_);
+        const QString text = *tagTitle;
+        connect(pill, &HNRoundButton::clicked, this, [clickTag, text] {
+            if (clickTag) clickTag(text);
+        });
+        pill->show();
+        x += pill->width() + 2;
+    }
+    layoutParts();
+}
+
+QString CVTListTableCellView::cachePath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Corvat/cache/favicon"));
+}
+
+bool CVTListTableCellView::isSafeFileName(const QString& host) {
+    return !host.isEmpty() && host != QStringLiteral(".") && host != QStringLiteral("..") &&
+           !host.contains(QLatin1Char('/')) && !host.contains(QChar(0));
+}
+
+void CVTListTableCellView::setFaviconURL(const QString& url) {
+    const QString folder = cachePath();
+    QDir().mkpath(folder);
+    const QString host = QUrl(url).host();
+    if (!isSafeFileName(host)) return;
+    const QString path = folder + QLatin1Char('/') + host;
+    if (!QFileInfo(path).isFile()) return;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull()) return;
+    fillFaviconImage(QPixmap::fromImage(image));
+    faviconIsDefault_ = false;
+}
+
+void CVTListTableCellView::fillFaviconImage(const QPixmap& image) {
+    QPixmap rounded(16, 16);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, 16, 16), 3, 3);
+    painter.setClipPath(clip);
+    painter.drawPixmap(QRect(0, 0, 16, 16), image);
+    painter.end();
+    faviconView_->setPixmap(rounded);
+}
+
+QPixmap CVTListTableCellView::defaultFavicon() {
+    static const QPixmap image = [] {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(QColor(189, 195, 199));
+        return pixmap;
+    }();
+    return image;
+}
+
+void CVTListTableCellView::layoutParts() {
+    const int width = this->width();
+    unreadView_->setGeometry(5, 16, 6, 6);
+    faviconView_->setGeometry(15, 11, 16, 16);
+    titleLabel_->setGeometry(40, 8, std::max(0, width - 50), 22);
+    int y = 32;
+    if (showUrl_) {
+        urlLabel_->setGeometry(40, y, std::max(0, width - 50), 16);
+        y += 22;
+    }
+    tagPanel_->setGeometry(40, y, std::max(0, width - 50), 17);
+    if (repoCell_) {
+        const int repoY = height() - 28;
+        languageLabel_->setGeometry(40, repoY, 120, 16);
+        starCountLabel_->setGeometry(170, repoY, 80, 16);
+        forkCountLabel_->setGeometry(260, repoY, 80, 16);
+    }
+}
+
+void CVTListTableCellView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void CVTListTableCellView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    CVTListTableRowView::draw(painter, rect(), property("selected").toBool());
+}
+
+}  // namespace corvat

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace corvat {
+
+class Post;
+
+// The cell of one bookmark row: favicon, unread mark, title, host line, tag pills and, in the
+// repository cell, the repository's language, stars and forks. Everything from outside is shown
+// as plain text. Cells are reused for other rows: configure fills every part anew.
+class CVTListTableCellView : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kPlainIdentifier = QStringLiteral("CVTListTableCell");
+    static inline const QString kRepoIdentifier = QStringLiteral("CVTListTableRepoCell");
+
+    explicit CVTListTableCellView(bool repoCell, QWidget* parent = nullptr);
+
+    // Fills the cell; tag pills call clickTag with their title.
+    void configure(const Post& post, bool showUrl, const std::function<void(const QString&)>& clickTag);
+    // Shows the host's cached favicon when there is one; otherwise the image stays.
+    void setFaviconURL(const QString& url);
+    void fillFaviconImage(const QPixmap& image);
+
+    // The folder of cached favicons, one file per host named after it.
+    static QString cachePath();
+    // A host fit to name a file in that folder.
+    static bool isSafeFileName(const QString& host);
+    static QPixmap defaultFavicon();
+
+    QLabel* titleLabel() const { return titleLabel_; }
+    QLabel* urlLabel() const { return urlLabel_; }
+    QWidget* tagPanel() const { return tagPanel_; }
+    QWidget* unreadView() const { return unreadView_; }
+    QLabel* faviconView() const { return faviconView_; }
+    QLabel* languageLabel() const { return languageLabel_; }
+    QLabel* starCountLabel() const { return starCountLabel_; }
+    QLabel* forkCountLabel() const { return forkCountLabel_; }
+    bool isFaviconDefault() const { return faviconIsDefault_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutParts();
+
+    bool repoCell_;
+    bool showUrl_ = false;
+    bool faviconIsDefault_ = true;
+    QLabel* titleLabel_;
+    QLabel* urlLabel_;
+    QWidget* tagPanel_;
+    QWidget* unreadView_;
+    QLabel* faviconView_;
+    QLabel* languageLabel_ = nullptr;
+    QLabel* starCountLabel_ = nullptr;
+    QLabel* forkCountLabel_ = nullptr;
+};
+
+}  // namespace corvat

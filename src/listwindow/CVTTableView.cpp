@@ -1,0 +1,144 @@
+#include "listwindow/CVTTableView.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace corvat {
+
+CVTTableView::CVTTableView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+void CVTTableView::setDataSource(CVTTableViewDataSource* source) {
+    source_ = source;
+    reloadData();
+}
+
+void CVTTableView::noteHeightsChanged() {
+    const int rows = numberOfRows();
+    offsets_.assign(std::size_t(rows) + 1, 0);
+    for (int row = 0; row < rows; ++row) offsets_[std::size_t(row) + 1] = offsets_[std::size_t(row)] + source_->heightOfRow(row);
+    updateScrollBar();
+    layoutCells(false);
+}
+
+void CVTTableView::reloadData() {
+    const int rows = source_ ? std::max(0, source_->numberOfRows()) : 0;
+    offsets_.assign(std::size_t(rows) + 1, 0);
+    for (int row = 0; row < rows; ++row) offsets_[std::size_t(row) + 1] = offsets_[std::size_t(row)] + source_->heightOfRow(row);
+    if (selectedRow_ >= rows) selectedRow_ = -1;
+    updateScrollBar();
+    layoutCells(true);
+}
+
+void CVTTableView::updateScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, offsets_.back() - viewport()->height()));
+}
+
+int CVTTableView::rowAt(int y) const {
+    const int content = y + verticalScrollBar()->value();
+    if (content < 0 || content >= offsets_.back()) return -1;
+    return int(std::upper_bound(offsets_.begin(), offsets_.end(), content) - offsets_.begin()) - 1;
+}
+
+QRect CVTTableView::rectOfRow(int row) const {
+    if (row < 0 || row >= numberOfRows()) return {};
+    const int top = offsets_[std::size_t(row)] - verticalScrollBar()->value();
+    return QRect(0, top, viewport()->width(), offsets_[std::size_t(row) + 1] - offsets_[std::size_t(row)]);
+}
+
+std::pair<int, int> CVTTableView::visibleRows() const {
+    if (numberOfRows() == 0) return {0, -1};
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = numberOfRows() - 1;
+    return {first, last};
+}
+
+QWidget* CVTTableView::cellForRow(int row) const {
+    const auto found = shown_.find(row);
+    return found == shown_.end() ? nullptr : found->second;
+}
+
+void CVTTableView::layoutCells(bool refill) {
+    if (!source_) return;
+    const auto [first, last] = visibleRows();
+    // Cells of rows gone from view (or every cell, for a reload) return to their pools.
+    for (auto it = shown_.begin(); it != shown_.end();) {
+        if (refill || it->first < first || it->first > last) {
+            it->second->hide();
+            pool_[identifiers_.value(it->second)].push_back(it->second);
+            it = shown_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int row = first; row <= last; ++row) {
+        QWidget* cell = cellForRow(row);
+        if (!cell) {
+            const QString identifier = source_->identifierOfRow(row);
+            std::vector<QWidget*>& pool = pool_[identifier];
+            if (pool.empty()) {
+                cell = source_->makeCell(identifier);
+                cell->setParent(viewport());
+                identifiers_.insert(cell, identifier);
+                ++created_;
+            } else {
+                cell = pool.back();
+                pool.pop_back();
+            }
+            source_->configCell(cell, row);
+            shown_.emplace(row, cell);
+        }
+        cell->setProperty("selected", row == selectedRow_);
+        cell->setGeometry(rectOfRow(row));
+        cell->show();
+        cell->update();
+    }
+}
+
+void CVTTableView::selectRow(int row) {
+    if (row < -1 || row >= numberOfRows()) row = -1;
+    if (row == selectedRow_) return;
+    selectedRow_ = row;
+    layoutCells(false);
+    emit selectionChanged(row);
+}
+
+void CVTTableView::scrollRowToVisible(int row) {
+    const QRect rect = rectOfRow(row);
+    if (rect.isNull()) return;
+    QScrollBar* bar = verticalScrollBar();
+    if (rect.top() < 0) bar->setValue(bar->value() + rect.top());
+    else if (rect.bottom() >= viewport()->height()) bar->setValue(bar->value() + rect.bottom() - viewport()->height() + 1);
+}
+
+void CVTTableView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBar();
+    layoutCells(false);
+}
+
+void CVTTableView::scrollContentsBy(int, int) {
+    layoutCells(false);
+    emit boundsChanged();
+}
+
+void CVTTableView::mousePressEvent(QMouseEvent* event) {
+    const int row = rowAt(event->position().toPoint().y());
+    if (row >= 0) selectRow(row);
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void CVTTableView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int row = rowAt(event->position().toPoint().y());
+    if (row >= 0) emit rowDoubleClicked(row);
+}
+
+}  // namespace corvat

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+namespace corvat {
+
+// What the table asks of its owner: the rows, their heights, and cells to show them in.
+class CVTTableViewDataSource {
+public:
+    virtual ~CVTTableViewDataSource() = default;
+    virtual int numberOfRows() const = 0;
+    virtual int heightOfRow(int row) const = 0;
+    virtual QString identifierOfRow(int row) const = 0;
+    virtual QWidget* makeCell(const QString& identifier) = 0;
+    virtual void configCell(QWidget* cell, int row) = 0;
+};
+
+// A one-column table for rows of mixed heights. Cell widgets exist only for the rows in view;
+// a cell scrolled out goes back to a pool of its identifier and is filled again for the next row
+// that needs one. One row at most is selected.
+class CVTTableView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit CVTTableView(QWidget* parent = nullptr);
+
+    void setDataSource(CVTTableViewDataSource* source);
+    void reloadData();
+    // The heights were asked anew (a setting changed); the cells in view are kept.
+    void noteHeightsChanged();
+
+    int numberOfRows() const { return int(offsets_.size()) - 1; }
+    int selectedRow() const { return selectedRow_; }
+    void selectRow(int row);  // -1 clears
+    void scrollRowToVisible(int row);
+    int rowAt(int y) const;   // viewport coordinates; -1 below the last row
+    QRect rectOfRow(int row) const;  // viewport coordinates
+    // The rows in view, first and last; an empty list gives {0, -1}.
+    std::pair<int, int> visibleRows() const;
+    QWidget* cellForRow(int row) const;  // nothing unless the row is in view
+    int createdCellCount() const { return created_; }
+
+signals:
+    void selectionChanged(int row);
+    void rowDoubleClicked(int row);
+    void boundsChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void layoutCells(bool refill);
+    void updateScrollBar();
+
+    CVTTableViewDataSource* source_ = nullptr;
+    std::vector<int> offsets_{0};  // offsets_[row] is the row's top; the last one the total height
+    std::map<int, QWidget*> shown_;  // row -> cell
+    QHash<QString, std::vector<QWidget*>> pool_;
+    QHash<QWidget*, QString> identifiers_;
+    int selectedRow_ = -1;
+    int created_ = 0;
+};
+
+}  // namespace corvat

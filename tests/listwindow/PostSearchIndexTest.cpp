@@ -1,0 +1,148 @@
+#include "ListTestStore.h"
+
+#include "listwindow/PlainPostScan.h"
+#include "listwindow/PostSearchIndex.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace corvat;
+using corvat::test::ListTestStore;
+using Base = PostSearchIndex::BaseRequest;
+
+namespace {
+
+class PostSearchIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        data.post(QStringLiteral("Coffee brewing notes"), 10, {QStringLiteral("food")});
+        data.post(QStringLiteral("100% pure"), 20);
+        data.post(QStringLiteral("snake_case style"), 30, {QStringLiteral("code"), QStringLiteral("style")});
+        data.post(QStringLiteral("東京の天気"), 40, {QStringLiteral("travel")});
+        auto plain = data.post(QStringLiteral("Plain"), 50, {QStringLiteral("code")});
+        plain->setDesc(QStringLiteral("coffee in the description only"));
+        data.post(QStringLiteral("NOTES"), 5, {QStringLiteral("food"), QStringLiteral("code")});
+        data.post(std::nullopt, std::nullopt, {QStringLiteral("food")});
+    }
+
+    // The titles of the rows, checked against the plain scan of the store on the way.
+    QStringList titles(Base base, const QStringList& filter, const std::optional<QString>& keyword) {
+        std::shared_ptr<const PostSearchIndex::Found> found;
+        QSet<qint64> plainFound;
+        if (keyword) {
+            found = index.search(*keyword);
+            plainFound = PlainPostScan::search(*data.store, *keyword);
+        }
+        const auto rows = index.rows(base, filter, found.get());
+        std::vector<qint64> ids;
+        QStringList result;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            auto post = rows.post(row);
+            if (!post) {
+                ADD_FAILURE() << "a row holds a deleted bookmark";
+                continue;
+            }
+            ids.push_back(post->objectId());
+            result.append(post->title().value_or(QStringLiteral("<none>")));
+        }
+        EXPECT_EQ(ids, PlainPostScan::rows(*data.store, base, filter, keyword ? &plainFound : nullptr));
+        return result;
+    }
+
+    ListTestStore data;
+    PostSearchIndex index{*data.store};
+};
+
+TEST_F(PostSearchIndexTest, FilterSearchAndBaseRequestCombine) {
+    const QString coffee = QStringLiteral("Coffee brewing notes");
+    const QString percent = QStringLiteral("100% pure");
+    const QString snake = QStringLiteral("snake_case style");
+    const QString tokyo = QStringLiteral("東京の天気");
+    const QString plain = QStringLiteral("Plain");
+    const QString notes = QStringLiteral("NOTES");
+    const QString none = QStringLiteral("<none>");
+    const struct {
+        const char* name;
+        Base base;
+        QStringList filter;
+        std::optional<QString> keyword;
+        QStringList expected;
+    } rows[] = {
+        {"everything, newest first, no time last", Base::AllPosts, {}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"empty keyword lifts the search", Base::AllPosts, {}, QString(), {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"untagged only", Base::PostsWithoutTags, {}, std::nullopt, {percent}},
+        {"one tag", Base::AllPosts, {"code"}, std::nullopt, {plain, snake, notes}},
+        {"two tags: both carried", Base::AllPosts, {"code", "food"}, std::nullopt, {notes}},
+        {"unknown tag title constrains nothing", Base::AllPosts, {"nope"}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"unknown title beside a known one", Base::AllPosts, {"nope", "style"}, std::nullopt, {snake}},
+        {"tag titles compare exactly", Base::AllPosts, {"Code"}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"any case, any token, title or tag", Base::AllPosts, {}, QStringLiteral("COFFEE notes"), {coffee, notes}},
+        {"the description is not searched", Base::AllPosts, {}, QStringLiteral("description"), {}},
+        {"tag title matches", Base::AllPosts, {}, QStringLiteral("trav"), {tokyo}},
+        {"percent is a plain character", Base::AllPosts, {}, QStringLiteral("%"), {percent}},
+        {"underscore is a plain character", Base::AllPosts, {}, QStringLiteral("_"), {snake}},
+        {"spaces only find nothing", Base::AllPosts, {}, QStringLiteral("   "), {}},
+        {"CJK keyword split into words", Base::AllPosts, {}, QStringLiteral("東京天気"), {tokyo}},
+        {"search within the tag filter", Base::AllPosts, {"food"}, QStringLiteral("notes"), {coffee, notes}},
+        {"search within the untagged", Base::PostsWithoutTags, {}, QStringLiteral("pure"), {percent}},
+        {"untagged and a search that finds only tagged", Base::PostsWithoutTags, {}, QStringLiteral("coffee"), {}},
+        {"untagged base and a tag filter", Base::PostsWithoutTags, {"code"}, std::nullopt, {}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(titles(row.base, row.filter, row.keyword), row.expected) << row.name;
+    }
+}
+
+TEST_F(PostSearchIndexTest, FollowsChangesInTheStore) {
+    EXPECT_EQ(titles(Base::AllPosts, {}, QStringLiteral("plain")), QStringList{QStringLiteral("Plain")});
+    for (const auto& post : Post::all(*data.store)) {
+        if (post->title() == QStringLiteral("Plain")) post->setTitle(QStringLiteral("Renamed"));
+        if (post->title() == QStringLiteral("NOTES")) post->setCreatedTime(100);
+        if (post->title() == QStringLiteral("100% pure")) post->addTagsObject(data.tag(QStringLiteral("code")).get());
+    }
+    data.post(QStringLiteral("plain again"), 60, {QStringLiteral("new")});
+    data.tag(QStringLiteral("travel"))->setTitle(QStringLiteral("trips"));
+    EXPECT_EQ(titles(Base::AllPosts, {}, QStringLiteral("plain")), QStringList{QStringLiteral("plain again")});
+    EXPECT_EQ(titles(Base::AllPosts, {}, QStringLiteral("trav")), QStringList{});
+    EXPECT_EQ(titles(Base::AllPosts, {QStringLiteral("code")}, std::nullopt),
+              (QStringList{QStringLiteral("NOTES"), QStringLiteral("Renamed"), QStringLiteral("snake_case style"), QStringLiteral("100% pure")}));
+    EXPECT_EQ(titles(Base::PostsWithoutTags, {}, std::nullopt), QStringList{});
+    ASSERT_TRUE(data.store->saveAndWait());
+    EXPECT_EQ(titles(Base::AllPosts, {}, std::nullopt).size(), 8);
+}
+
+TEST_F(PostSearchIndexTest, RowsOfDeletedBookmarksAreGoneNotDangling) {
+    auto rows = index.rows(Base::AllPosts, {}, nullptr);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.rowOf(rows.handle(3)), 3u);
+    auto newest = rows.post(0);
+    ASSERT_TRUE(newest);
+    data.store->deleteRecord(newest.get());
+    newest.reset();
+    EXPECT_FALSE(rows.handle(0).isAlive());
+    EXPECT_FALSE(rows.post(0));
+    EXPECT_FALSE(rows.rowOf(rows.handle(0)));
+    EXPECT_FALSE(rows.post(99));
+    data.store->saveAndWait();
+    EXPECT_FALSE(rows.handle(0).isAlive());
+    EXPECT_EQ(titles(Base::AllPosts, {QStringLiteral("code")}, std::nullopt),
+              (QStringList{QStringLiteral("snake_case style"), QStringLiteral("NOTES")}));
+}
+
+TEST_F(PostSearchIndexTest, SearchResultIsASnapshot) {
+    auto found = index.search(QStringLiteral("coffee"));
+    data.post(QStringLiteral("More coffee"), 70);
+    auto rows = index.rows(Base::AllPosts, {}, found.get());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.post(0)->title(), QStringLiteral("Coffee brewing notes"));
+    EXPECT_EQ(index.rows(Base::AllPosts, {}, index.search(QStringLiteral("coffee")).get()).size(), 2u);
+    // An empty keyword takes every bookmark stored at that moment, and not the ones after it.
+    auto all = index.search(QString());
+    data.post(QStringLiteral("Later"), 80);
+    EXPECT_EQ(index.rows(Base::AllPosts, {}, all.get()).size(), 8u);
+    EXPECT_EQ(index.rows(Base::AllPosts, {}, nullptr).size(), 9u);
+}
+
+}  // namespace
