@@ -3,6 +3,8 @@
 #include "shell/LoginWindowController.h"
 
 #include "editor/CVTUpdatePostWindowController.h"
+#include "listwindow/ListWindowController.h"
+#include "store/AppContext.h"
 
 namespace corvat {
 
@@ -14,7 +16,9 @@ public:
     std::unique_ptr<LoginWindow> makeLoginWindow(std::function<void()> loginSucceeded) override {
         return std::make_unique<LoginWindowController>(std::move(loginSucceeded));
     }
-    std::unique_ptr<ListWindow> makeListWindow() override { return {}; }
+    std::unique_ptr<ListWindow> makeListWindow() override {
+        return std::make_unique<ListWindowController>(AppContext::current()->objectStore());
+    }
     std::shared_ptr<PostEditorWindow> makeEditor(const PostDraft& draft, CVTUpdateType type) override {
         return std::make_shared<CVTUpdatePostWindowController>(draft, type);
     }

@@ -38,7 +38,14 @@ use_home() {
   export HOME="$work/$1" XDG_CONFIG_HOME="$work/$1/.config" XDG_DATA_HOME="$work/$1/.local/share"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 }
-login_window() { xdotool search --onlyvisible --classname corvat 2>/dev/null | head -1 || true; }
+# The login window is the program's 300 x 142 window.
+login_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname corvat 2>/dev/null || true); do
+    if xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: 300x142"; then echo "$w"; return 0; fi
+  done
+  return 0
+}
 wait_for_login_window() {
   for _ in $(seq 1 100); do
     window=$(login_window)
@@ -88,6 +95,8 @@ posts=$(sqlite3 "$store" 'SELECT count(*) FROM Post')
 [ "$posts" -eq 62 ] || fail "the store holds $posts bookmarks, not the 62 served"
 [ "$(sqlite3 "$store" "SELECT count(*) FROM Post WHERE url='http://hamid.cc'")" -eq 1 ] || fail "a served bookmark is missing"
 [ -z "$(login_window)" ] || fail "the login window is still shown after signing in"
+sleep 0.5
+import -window root "$artifacts/signed-in.png"
 
 basic="Basic $(printf '%s:%s' "$user" "$password" | base64 -w0)"
 grep -qF "GET /v1/user/api_token?format=json authorization=$basic" "$log" || fail "sign-in without the Basic header of what was typed"
