@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-// The shell needs a full application (tray icon, menus, clipboard); its non-GUI tests run in it as
-// well. Without a display (outside scripts/session) the tests draw offscreen.
+// The main of suites whose tests make widgets (windows, tray icon, menus, clipboard): a full
+// application. Without a display (outside scripts/session) the tests draw offscreen.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // A home of this program's own, so test programs run side by side never share settings or
