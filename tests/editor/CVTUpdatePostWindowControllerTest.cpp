@@ -156,7 +156,7 @@ TEST(CVTUpdatePostWindowController, SaveSendsTheTrimmedFieldsThroughTheSaver) {
     EXPECT_EQ(form.value("toread"), "no");
     EXPECT_EQ(form.value("tags"), "design Design newtag ");
     EXPECT_TRUE(form.contains("dt"));
-    EXPECT_TRUE(context.notifications.isEmpty());
+    EXPECT_TRUE(context.userNotifications.isEmpty());
 }
 
 TEST(CVTUpdatePostWindowController, PrivateBoxOffSendsShared) {

@@ -8,23 +8,9 @@
 
 namespace corvat::test {
 
-EditorTestContext::EditorTestContext() {
-    server.listen();
-    store = std::make_unique<ObjectStore>(corvatModel());
-    store->setUpStore(storePath());
-    api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), store.get());
-    api->setToken(QStringLiteral("alice:ABC123"));
-    github = std::make_unique<WZGithubAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                                                 QStringLiteral("https://github.com"), store.get());
-    user = User::insert(*store);
-    user->setName(QStringLiteral("alice"));
-    store->saveAndWait();
+EditorTestContext::EditorTestContext()
+    : StoreTestContext(server.baseUrl().resolved(QUrl(QStringLiteral("v1/")))) {
     setNewPostDefaults(false, false);
-    AppContext::setCurrent(this);
-}
-
-EditorTestContext::~EditorTestContext() {
-    if (AppContext::current() == this) AppContext::setCurrent(nullptr);
 }
 
 void EditorTestContext::storeTags(const QStringList& titles) {

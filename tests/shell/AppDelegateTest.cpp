@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "support/store/SettingsTestUtil.h"
 
 #include "shell/AppDelegate.h"
 
@@ -28,9 +29,9 @@ const QString kToken = QStringLiteral("maciej:0123456789ABCDEF");
 
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::clearShellSettings(); }
+    void SetUp() override { test::clearSettings(); }
     void TearDown() override {
-        test::clearShellSettings();
+        test::clearSettings();
         QFile::remove(SingleInstance::lockFilePath(name));
         QFile::remove(SingleInstance::socketPath(name));
     }

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "support/store/SettingsTestUtil.h"
 
 #include "shell/CVTPresentLayer.h"
 
@@ -32,7 +33,7 @@ const QString kStoredUrl = QStringLiteral("https://stored.example/");
 class CVTPresentLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::clearShellSettings();
+        test::clearSettings();
         ObjectStore& store = *context.store;
         auto user = User::insert(store);
         user->setName(kUser);
@@ -48,7 +49,7 @@ protected:
         post->addTagsObject(tag.get());
         ASSERT_TRUE(store.saveAndWait());
     }
-    void TearDown() override { test::clearShellSettings(); }
+    void TearDown() override { test::clearSettings(); }
 
     std::unique_ptr<CVTPresentLayer> make(const std::optional<QString>& pageUrl = std::nullopt,
                                           const QString& pageTitle = QString()) {
@@ -174,8 +175,8 @@ TEST_F(CVTPresentLayerTest, SaveSendsTheDraftAndStoresNothingTheServiceRefused) 
     editor->finish(editor->draft);
     EXPECT_EQ(layer->editor(), nullptr);
     // Nothing answers at the service's address: the user is told and the store stays as it was.
-    ASSERT_TRUE(waitUntil([&] { return !context.notifications.isEmpty(); }, 10000));
-    EXPECT_EQ(context.notifications.first(), StringTable::text("Notification_postNotSaved"));
+    ASSERT_TRUE(waitUntil([&] { return !context.userNotifications.isEmpty(); }, 10000));
+    EXPECT_EQ(context.userNotifications.first(), StringTable::text("Notification_postNotSaved"));
     EXPECT_EQ(context.store->count(kPostEntity), 1u);
     EXPECT_FALSE(Post::findByUrl(*context.store, "https://new.example/"));
 }

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "support/store/SettingsTestUtil.h"
 
 #include "shell/CVTStatusItemManager.h"
 
@@ -31,8 +32,8 @@ QString text(const char* key) { return StringTable::text(key); }
 
 class CVTStatusItemManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::clearShellSettings(); }
-    void TearDown() override { test::clearShellSettings(); }
+    void SetUp() override { test::clearSettings(); }
+    void TearDown() override { test::clearSettings(); }
 
     void setHideDockIcon(bool hidden) {
         auto suite = CVTDefaults::suite();

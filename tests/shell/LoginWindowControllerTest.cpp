@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "support/store/SettingsTestUtil.h"
 
 #include "shell/LayerView.h"
 #include "shell/LoginColorCycle.h"
@@ -62,7 +63,7 @@ bool eraseKeychain(const QString& service, const QString& account) {
 class LoginWindowControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::clearShellSettings();
+        test::clearSettings();
         ASSERT_TRUE(server.listen());
         context.api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))),
                                                      context.store.get());
@@ -73,7 +74,7 @@ protected:
     }
     void TearDown() override {
         controller.reset();
-        test::clearShellSettings();
+        test::clearSettings();
     }
 
     void type(const QString& user, const QString& password) {

@@ -11,15 +11,6 @@
 
 namespace corvat::test {
 
-void clearShellSettings() {
-    UserDefaults& standard = UserDefaults::standard();
-    for (const QString& key : standard.allKeys()) standard.removeObject(key);
-    standard.synchronize();
-    const auto suite = CVTDefaults::suite();
-    for (const QString& key : suite->allKeys()) suite->removeObject(key);
-    suite->synchronize();
-}
-
 bool writeKeychain(const QString& service, const QString& account, const QString& secret) {
     std::optional<bool> ok;
     KeychainStore::writePassword(secret, service, account, [&](bool result) { ok = result; });

@@ -3,6 +3,7 @@
 #include "shell/WindowFactory.h"
 
 #include "store/AppContext.h"
+#include "support/store/StoreTestContext.h"
 #include "store/CVTAPIClient.h"
 #include "store/Entities.h"
 #include "store/WZGithubAPIClient.h"
@@ -116,36 +117,12 @@ public:
     std::vector<std::weak_ptr<RecordingEditor>> editors;
 };
 
-// A real store file in a temporary folder, behind the application context.
-class ShellTestContext : public AppContext {
+// A real store file in a temporary folder, behind the application context, with no account.
+class ShellTestContext : public StoreTestContext {
 public:
-    ShellTestContext() {
-        store = std::make_unique<ObjectStore>(corvatModel());
-        store->setUpStore(storePath());
-        api = std::make_unique<CVTAPIClient>(QUrl("http://127.0.0.1:9/v1/"), store.get());
-        github = std::make_unique<WZGithubAPIClient>(QUrl("http://127.0.0.1:9/"), "https://github.com", store.get());
-        AppContext::setCurrent(this);
-    }
-    ~ShellTestContext() override {
-        if (AppContext::current() == this) AppContext::setCurrent(nullptr);
-    }
-    ObjectStore& objectStore() override { return *store; }
-    CVTAPIClient& apiClient() override { return *api; }
-    WZGithubAPIClient& githubClient() override { return *github; }
-    void updateLastUpdateTime(const QString&) override {}
-    void deliverUserNotification(const QString& text) override { notifications.append(text); }
-
-    QString storePath() const { return dir.filePath("Corvat.sqlite"); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ObjectStore> store;
-    std::unique_ptr<CVTAPIClient> api;
-    std::unique_ptr<WZGithubAPIClient> github;
-    QStringList notifications;
+    ShellTestContext()
+        : StoreTestContext(QUrl("http://127.0.0.1:9/v1/"), QUrl("http://127.0.0.1:9/"), "https://github.com", false) {}
 };
-
-// Clears the program's settings: the suite, and the program's keys of the standard defaults.
-void clearShellSettings();
 
 // Writes and reads the keychain synchronously (the session's real Secret Service).
 bool writeKeychain(const QString& service, const QString& account, const QString& secret);

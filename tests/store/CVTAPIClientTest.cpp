@@ -1,4 +1,4 @@
-#include "StoreTestContext.h"
+#include "support/store/StoreTestContext.h"
 
 #include "store/CVTAPIClient.h"
 #include "store/Entities.h"

@@ -1,4 +1,4 @@
-#include "SettingsTestUtil.h"
+#include "support/store/SettingsTestUtil.h"
 
 #include "store/CVTDefaults.h"
 #include "store/CVTMigrationManager.h"

@@ -1,5 +1,5 @@
-#include "SettingsTestUtil.h"
-#include "StoreTestContext.h"
+#include "support/store/SettingsTestUtil.h"
+#include "support/store/StoreTestContext.h"
 
 #include "store/CVTSyncManager.h"
 

@@ -1,16 +1,19 @@
-#include "StoreTestContext.h"
+#include "support/store/StoreTestContext.h"
 
 namespace corvat::test {
 
-StoreTestContext::StoreTestContext(const QUrl& serviceBase, const QUrl& githubBase, const QString& githubWebRoot) {
+StoreTestContext::StoreTestContext(const QUrl& serviceBase, const QUrl& githubBase, const QString& githubWebRoot,
+                                   bool withAccount) {
     store = std::make_unique<ObjectStore>(corvatModel());
     store->setUpStore(storePath());
     api = std::make_unique<CVTAPIClient>(serviceBase, store.get());
-    api->setToken(QStringLiteral("alice:ABC123"));
     github = std::make_unique<WZGithubAPIClient>(githubBase, githubWebRoot, store.get());
-    user = User::insert(*store);
-    user->setName(QStringLiteral("alice"));
-    store->saveAndWait();
+    if (withAccount) {
+        api->setToken(QStringLiteral("alice:ABC123"));
+        user = User::insert(*store);
+        user->setName(QStringLiteral("alice"));
+        store->saveAndWait();
+    }
     AppContext::setCurrent(this);
 }
 

@@ -16,12 +16,14 @@
 namespace corvat::test {
 
 // A real store file in a temporary folder, clients aimed at the given base URLs, and the
-// application context the store code reaches them through.
+// application context the store code reaches them through. With an account (the default) the
+// store holds the User "alice" and the service client her token; without, neither.
 class StoreTestContext : public AppContext {
 public:
     explicit StoreTestContext(const QUrl& serviceBase = QUrl(QStringLiteral("http://127.0.0.1:9/v1/")),
                               const QUrl& githubBase = QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                              const QString& githubWebRoot = QStringLiteral("https://github.com"));
+                              const QString& githubWebRoot = QStringLiteral("https://github.com"),
+                              bool withAccount = true);
     ~StoreTestContext() override;
 
     ObjectStore& objectStore() override { return *store; }
