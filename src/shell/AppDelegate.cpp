@@ -148,6 +148,7 @@ void AppDelegate::initLayer() {
     commands.about = [this] { about(); };
     commands.preference = [this] { preference(); };
     mainMenu_ = std::make_unique<MainMenu>(std::move(commands));
+    presentLayer_->setMainMenu(mainMenu_->menu());
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -237,6 +238,10 @@ void AppDelegate::reopenProperWindow() {
 
 void AppDelegate::addPost() {
     if (presentLayer_) presentLayer_->addPost();
+}
+
+void AppDelegate::editPost(const std::shared_ptr<Post>& post) {
+    if (presentLayer_) presentLayer_->editPost(post);
 }
 
 }  // namespace corvat

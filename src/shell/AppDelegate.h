@@ -23,6 +23,7 @@ class CVTAPIClient;
 class CVTBizLayer;
 class MainMenu;
 class ObjectStore;
+class Post;
 class WZGithubAPIClient;
 
 // The program's outermost layer: runs the launch in its fixed order, owns the store, the two web
@@ -88,6 +89,7 @@ public:
     void deliverUserNotification(const QString& text) override;
     void reopenProperWindow() override;
     void addPost() override;
+    void editPost(const std::shared_ptr<Post>& post) override;
 
 private:
     void step(const QString& name);

@@ -130,7 +130,10 @@ void CVTPresentLayer::loginDidSucceed() {
 }
 
 void CVTPresentLayer::showMainWindowForUser(const QString& /*userName*/) {
-    if (!listWindow_) listWindow_ = options_.windows->makeListWindow();
+    if (!listWindow_) {
+        listWindow_ = options_.windows->makeListWindow();
+        if (listWindow_ && mainMenu_) listWindow_->setMainMenu(mainMenu_);
+    }
     if (listWindow_) listWindow_->show();
 }
 

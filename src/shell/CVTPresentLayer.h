@@ -5,7 +5,9 @@
 
 #include "platform/BrowserScriptRunner.h"
 
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -45,6 +47,8 @@ public:
     // The business layer may be handed in later, before start.
     CVTPresentLayer(AppContext& context, CVTBizLayer* bizLayer, Options options);
     void setBizLayer(CVTBizLayer* bizLayer) { bizLayer_ = bizLayer; }
+    // The main menu the list window shows; it stays the caller's and outlives the window's use.
+    void setMainMenu(QMenu* menu) { mainMenu_ = menu; }
     ~CVTPresentLayer() override;
 
     // Creates the status item on the first call, then reads the user name and, from the keychain,
@@ -105,6 +109,7 @@ private:
     std::optional<std::pair<QString, std::optional<QString>>> pendingUrlEvent_;
     std::unique_ptr<CVTStatusItemManager> statusItemManager_;
     std::unique_ptr<ListWindow> listWindow_;
+    QPointer<QMenu> mainMenu_;
     std::unique_ptr<LoginWindow> loginWindow_;
     std::shared_ptr<PostEditorWindow> editor_;
     std::unique_ptr<PreferencesWindow> preferencesWindow_;

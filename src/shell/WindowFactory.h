@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
+
 namespace corvat {
 
 // What the presentation layer asks of each of the program's windows. The windows themselves
@@ -35,6 +37,8 @@ public:
     virtual void dismissShortcutHint() = 0;
     // A URL found on the clipboard; the window decides whether to offer it.
     virtual void addPasteboardUrl(const QString& url) = 0;
+    // The program's main menu, shown in the window's menu bar; the menu stays the caller's.
+    virtual void setMainMenu(QMenu* /*menu*/) {}
 };
 
 enum class CVTUpdateType { Add = 0, Edit = 1 };

@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace corvat {
 
 class ObjectStore;
 class CVTAPIClient;
 class WZGithubAPIClient;
+class Post;
 
 // What the store and sync code needs of the rest of the program: the object store, the two web
 // clients, the business layer's update-time hand-over and the user notifications. The application
@@ -25,6 +28,8 @@ public:
     // The presentation layer's roads that the global hot keys take.
     virtual void reopenProperWindow() {}
     virtual void addPost() {}
+    // The editor on a stored bookmark (the list window's Edit).
+    virtual void editPost(const std::shared_ptr<Post>& /*post*/) {}
 
     static AppContext* current();
     static void setCurrent(AppContext* context);

@@ -2,6 +2,7 @@
 #include "support/store/SettingsTestUtil.h"
 
 #include "shell/AppDelegate.h"
+#include "shell/MainMenu.h"
 
 #include "store/CVTAPIClient.h"
 #include "store/CVTDefaults.h"
@@ -104,6 +105,9 @@ TEST_F(AppDelegateTest, LaunchOrderWithTheDockIconShownAndHidden) {
         ASSERT_TRUE(waitUntil([&] { return signedIn(*copy); }, 10000));
         EXPECT_EQ(copy->delegate->presentLayer()->statusItemManager()->mode(), CVTStatusItemModeLoggedIn);
         EXPECT_EQ(copy->windows->count("list.show"), 1);
+        // The list window shows the main menu.
+        ASSERT_TRUE(copy->windows->list);
+        EXPECT_EQ(copy->windows->list->mainMenu, copy->delegate->mainMenu()->menu());
         copy.reset();
         QFile::remove(folder.filePath("Corvat.sqlite"));
     }

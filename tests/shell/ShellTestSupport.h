@@ -46,7 +46,9 @@ public:
     void toggleTagView() override { log_.append("list.toggleTagView"); }
     void dismissShortcutHint() override { log_.append("list.dismissShortcutHint"); }
     void addPasteboardUrl(const QString& url) override { log_.append("list.addPasteboardUrl " + url); }
+    void setMainMenu(QMenu* menu) override { mainMenu = menu; }
     bool main = false;
+    QMenu* mainMenu = nullptr;
 
 private:
     QStringList& log_;
