@@ -87,3 +87,25 @@ TEST(AddSeparateItem, AppendsASeparator) {
 }
 
 }  // namespace
+
+#include "controls/TitleBarWindow.h"
+
+#include <QMenuBar>
+#include <QPainter>
+
+TEST(TitleBarWindowTest, BarOfSixtyPointsPaintedByItsHandlerOverTheContent) {
+    corvat::TitleBarWindow window;
+    window.resize(375, 400);
+    auto* content = new QWidget;
+    window.setContentView(content);
+    window.setMenuBar(new QMenuBar);
+    window.setBarDrawHandler([](QPainter& painter, const QRect& bounds) { painter.fillRect(bounds, Qt::red); });
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.barView()->height(), corvat::TitleBarWindow::kBarHeight);
+    EXPECT_EQ(window.barView()->width(), 375);
+    EXPECT_EQ(content->y(), window.barView()->geometry().bottom() + 1);
+    EXPECT_EQ(content->geometry().bottom(), window.height() - 1);
+    const QImage bar = window.barView()->grab().toImage();
+    EXPECT_EQ(bar.pixelColor(bar.width() / 2, bar.height() / 2), QColor(Qt::red));
+}
