@@ -18,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,10 +59,16 @@ QStringList withoutRepeats(const QStringList& titles) {
     return distinct;
 }
 
+// A field's label, its font made smaller where the text would not fit the label column.
 QLabel* makeLabel(const char* key, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(StringTable::text(key));
+    QFont font = label->font();
+    font.setPixelSize(QFontInfo(font).pixelSize());
+    while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(label->text()) > kLabelWidth)
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
     return label;
 }
 

@@ -4,12 +4,20 @@
 //   corvat_test_service PORT LOG USER PASSWORD
 //
 // user/api_token answers the recorded token for USER:PASSWORD (Basic) and 401 otherwise.
+// posts/add keeps the bookmark it is given (and refuses one whose URL holds "refused"); posts/get
+// answers the kept bookmark of the asked URL.
 
 #include "support/TestHttpServer.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 
 #include <cstdio>
 
@@ -39,9 +47,40 @@ int main(int argc, char** argv) {
     TestHttpServer::Response all;
     all.body = corvat::test::fixture(QStringLiteral("service-posts/all_pins_mockito.json"));
     server.serve("/v1/posts/all", all);
+    server.serve("/v1/posts/suggest", recorded("posts-suggest-99dfe8.json"));
+    QMap<QString, QJsonObject> added;  // by URL
+    const auto json = [](const QJsonObject& object) {
+        TestHttpServer::Response response;
+        response.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        return response;
+    };
     server.setHandler([&](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Response> {
         log.write(request.method + ' ' + request.target + " authorization=" + request.header("authorization") + '\n');
         if (request.path == "/v1/user/api_token") return request.header("authorization") == basic ? token : refused;
+        QMap<QString, QString> query;
+        for (const auto& [name, value] : request.queryItems()) query.insert(name, value);
+        const QString url = query.value(QStringLiteral("url"));
+        if (request.path == "/v1/posts/add") {
+            if (url.contains(QStringLiteral("refused"))) return json({{"result_code", "something went wrong"}});
+            const QString time = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+            const QByteArray hash = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex();
+            added.insert(url, QJsonObject{{"href", url},
+                                          {"description", query.value(QStringLiteral("description"))},
+                                          {"extended", query.value(QStringLiteral("extended"))},
+                                          {"tags", query.value(QStringLiteral("tags"))},
+                                          {"shared", query.value(QStringLiteral("shared"), QStringLiteral("yes"))},
+                                          {"toread", query.value(QStringLiteral("toread"), QStringLiteral("no"))},
+                                          {"time", time},
+                                          {"hash", QString::fromLatin1(hash)},
+                                          {"meta", QString::fromLatin1(hash + time.toLatin1().toHex())}});
+            return json({{"result_code", "done"}});
+        }
+        if (request.path == "/v1/posts/get") {
+            QJsonArray posts;
+            if (added.contains(url)) posts.append(added.value(url));
+            return json({{"date", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}, {"user", "alice"},
+                         {"posts", posts}});
+        }
         return std::nullopt;
     });
     if (!server.listen(port)) {

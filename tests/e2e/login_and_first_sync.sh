@@ -8,67 +8,15 @@ program="$1"
 service="$2"
 port="$3"
 artifacts="$4"
-mkdir -p "$artifacts"
-work="$(mktemp -d)"
-pids=()
-stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- service log:" >&2; cat "$work/requests.log" >&2 || true
-  exit 1
-}
-user="alice"
-password=" pa ss "  # sent as typed, spaces and all
-log="$work/requests.log"
-: >"$log"
-
-"$service" "$port" "$log" "$user" "$password" >"$work/service.out" 2>&1 &
-pids+=($!)
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-# A home of its own for each run of the program.
-use_home() {
-  export HOME="$work/$1" XDG_CONFIG_HOME="$work/$1/.config" XDG_DATA_HOME="$work/$1/.local/share"
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
-}
-# The login window is the program's 300 x 142 window.
-login_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --classname corvat 2>/dev/null || true); do
-    if xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: 300x142"; then echo "$w"; return 0; fi
-  done
-  return 0
-}
-wait_for_login_window() {
-  for _ in $(seq 1 100); do
-    window=$(login_window)
-    [ -n "$window" ] && return 0
-    sleep 0.1
-  done
-  fail "no login window"
-}
-sign_in() {
-  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-  sleep 0.3
-  xdotool type --delay 20 "$1"
-  xdotool key Tab
-  xdotool type --delay 20 "$2"
-  xdotool key Return
-}
+source "$(dirname "$0")/e2e_lib.sh"
+start_service
 
 # 1. A wrong password: the window says so and stays.
 use_home refused
 "$program" >"$work/refused.log" 2>&1 &
 refused=$!
 pids+=($refused)
-wait_for_login_window
+wait_for "login window" login_window >/dev/null
 import -window root "$artifacts/login-window.png"
 sign_in "$user" "wrong"
 for _ in $(seq 1 50); do grep -q "user/api_token" "$log" && break; sleep 0.1; done
@@ -84,7 +32,6 @@ use_home alice
 "$program" >"$work/alice.log" 2>&1 &
 first=$!
 pids+=($first)
-wait_for_login_window
 sign_in "$user" "$password"
 store="$XDG_DATA_HOME/Corvat/Corvat.sqlite"
 for _ in $(seq 1 100); do
