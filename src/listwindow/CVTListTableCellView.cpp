@@ -1,6 +1,7 @@
 #include "listwindow/CVTListTableCellView.h"
 
 #include "listwindow/CVTListTableRowView.h"
+#include "listwindow/ShortcutImages.h"
 #include "controls/HNRoundButton.h"
 #include "store/Entities.h"
 #include "store/StringHelpers.h"
@@ -54,7 +55,8 @@ CVTListTableCellView::CVTListTableCellView(bool repoCell, QWidget* parent) : QWi
     }
 }
 
-void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::function<void(const QString&)>& clickTag) {
+void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::function<void(const QString&)>& clickTag,
+                                     int shortcutHint) {
     const QString title = post.title().value_or(QString());
     QString tooltip = title;
     const std::optional<QString> desc = post.desc();
@@ -74,10 +76,16 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
     titleLabel_->setText(title);
     titleLabel_->setToolTip(escapedTooltip);
 
-    fillFaviconImage(defaultFavicon());
-    faviconIsDefault_ = true;
     const QString url = post.url().value_or(QString());
-    setFaviconURL(url);
+    faviconIsDefault_ = true;
+    if (shortcutHint >= 1 && shortcutHint <= 10) {
+        faviconImageName_ = ShortcutImages::hintName(shortcutHint);
+        faviconView_->setPixmap(ShortcutImages::pixmap(faviconImageName_));
+    } else {
+        fillFaviconImage(defaultFavicon());
+        faviconImageName_ = QStringLiteral("favicon-default");
+        setFaviconURL(url);
+    }
 
     urlLabel_->setText(QUrl(url).host());
     urlLabel_->setToolTip(url.isEmpty() ? QString() : url.toHtmlEscaped());
@@ -123,6 +131,7 @@ void CVTListTableCellView::setFaviconURL(const QString& url) {
     if (image.isNull()) return;
     fillFaviconImage(QPixmap::fromImage(image));
     faviconIsDefault_ = false;
+    faviconImageName_.clear();
 }
 
 void CVTListTableCellView::fillFaviconImage(const QPixmap& image) {

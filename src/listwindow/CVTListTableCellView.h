@@ -23,8 +23,10 @@ public:
 
     explicit CVTListTableCellView(bool repoCell, QWidget* parent = nullptr);
 
-    // Fills the cell; tag pills call clickTag with their title.
-    void configure(const Post& post, bool showUrl, const std::function<void(const QString&)>& clickTag);
+    // Fills the cell; tag pills call clickTag with their title. A shortcut hint from 1 to 10 shows
+    // that number's image in place of the favicon; 0 shows the favicon.
+    void configure(const Post& post, bool showUrl, const std::function<void(const QString&)>& clickTag,
+                   int shortcutHint = 0);
     // Shows the host's cached favicon when there is one; otherwise the image stays.
     void setFaviconURL(const QString& url);
     void fillFaviconImage(const QPixmap& image);
@@ -44,6 +46,9 @@ public:
     QLabel* starCountLabel() const { return starCountLabel_; }
     QLabel* forkCountLabel() const { return forkCountLabel_; }
     bool isFaviconDefault() const { return faviconIsDefault_; }
+    // The application image in the favicon's place ("favicon-default", "shortcut-<n>"); empty
+    // while the host's own favicon is shown.
+    const QString& faviconImageName() const { return faviconImageName_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +60,7 @@ private:
     bool repoCell_;
     bool showUrl_ = false;
     bool faviconIsDefault_ = true;
+    QString faviconImageName_;
     QLabel* titleLabel_;
     QLabel* urlLabel_;
     QWidget* tagPanel_;

@@ -1,5 +1,9 @@
 #include "listwindow/CVTTableView.h"
 
+#include "platform/KeyPosition.h"
+
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -131,6 +135,14 @@ void CVTTableView::scrollContentsBy(int, int) {
 }
 
 void CVTTableView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (QMenu* menu = menuForEvent(event)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(event->globalPosition().toPoint());
+        }
+        event->accept();
+        return;
+    }
     const int row = rowAt(event->position().toPoint().y());
     if (row >= 0) selectRow(row);
     QAbstractScrollArea::mousePressEvent(event);
@@ -139,6 +151,69 @@ void CVTTableView::mousePressEvent(QMouseEvent* event) {
 void CVTTableView::mouseDoubleClickEvent(QMouseEvent* event) {
     const int row = rowAt(event->position().toPoint().y());
     if (row >= 0) emit rowDoubleClicked(row);
+}
+
+QMenu* CVTTableView::menuForEvent(QMouseEvent* event) {
+    const int row = rowAt(event->position().toPoint().y());
+    if (row < 0 || event->type() != QEvent::MouseButtonPress || event->button() != Qt::RightButton) return nullptr;
+    selectRow(row);
+    return source_ ? source_->menuForRow(row) : nullptr;
+}
+
+// The first test that matches decides; a key handled here goes no further.
+void CVTTableView::keyPressEvent(QKeyEvent* event) {
+    using K = KeyPosition;
+    const int code = K::keyCode(*event);
+    const bool command = (K::modifierFlags(*event) & K::Command) != 0;
+    CVTTableViewKeyEventDelegate* delegate = keyEventDelegate_;
+    const auto ask = [this, delegate](void (CVTTableViewKeyEventDelegate::*method)(CVTTableView*)) {
+        if (delegate) (delegate->*method)(this);
+    };
+    using D = CVTTableViewKeyEventDelegate;
+    event->accept();
+    if (code == K::LeftArrow) return ask(&D::leftArrowPressedInTableView);
+    if (code == K::RightArrow) return ask(&D::rightArrowPressedInTableView);
+    if (code == K::Delete) return ask(&D::deletePressedInTableView);
+    if (code == K::F && command) return ask(&D::commandFPressedInTableView);
+    if (code == K::UpArrow) {
+        ask(command ? &D::moveToTopPressedInTableView : &D::moveUpPressedInTableView);
+        return platformKeyPress(event);
+    }
+    if (code == K::DownArrow) {
+        if (command) ask(&D::moveToBottomPressedInTableView);
+        return platformKeyPress(event);
+    }
+    if (code == K::R) {
+        if (command) ask(&D::commandRPressedInTableView);
+        return;
+    }
+    if (code == K::C && command) return ask(&D::commandCPressedInTableView);
+    if (code == K::N && command) return ask(&D::commandNPressedInTableView);
+    if (code == K::Return) return ask(&D::enterPressedInTableView);
+    if (code == K::Space) return ask(&D::blankPressedInTableView);
+    // Digits as typed (the keypad's too): with Ctrl, the n-th visible row; without, nothing.
+    const QString characters = K::characters(*event);
+    if (characters.size() == 1 && characters[0] >= QLatin1Char('0') && characters[0] <= QLatin1Char('9')) {
+        const int digit = characters[0].digitValue();
+        if (command && delegate) delegate->commandNumberRPressedInTableView(this, digit == 0 ? 10 : digit);
+        return;
+    }
+    platformKeyPress(event);
+}
+
+void CVTTableView::platformKeyPress(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+    if (step == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int rows = numberOfRows();
+    if (rows == 0) return;
+    // With nothing selected either key starts at the first row.
+    const int row = selectedRow_ < 0 ? 0 : std::clamp(selectedRow_ + step, 0, rows - 1);
+    selectRow(row);
+    scrollRowToVisible(row);
 }
 
 }  // namespace corvat

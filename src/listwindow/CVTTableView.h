@@ -1,11 +1,15 @@
 #pragma once
 
+#include "listwindow/CVTTableViewKeyEventDelegate.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QString>
 
 #include <map>
 #include <vector>
+
+class QMenu;
 
 namespace corvat {
 
@@ -18,11 +22,14 @@ public:
     virtual QString identifierOfRow(int row) const = 0;
     virtual QWidget* makeCell(const QString& identifier) = 0;
     virtual void configCell(QWidget* cell, int row) = 0;
+    // The menu for a right-click on a row, made anew for the caller to own; none by default.
+    virtual QMenu* menuForRow(int /*row*/) { return nullptr; }
 };
 
 // A one-column table for rows of mixed heights. Cell widgets exist only for the rows in view;
 // a cell scrolled out goes back to a pool of its identifier and is filled again for the next row
-// that needs one. One row at most is selected.
+// that needs one. One row at most is selected. Key presses go to the key delegate first (see
+// keyPressEvent); Up and Down move the selection.
 class CVTTableView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -44,6 +51,14 @@ public:
     QWidget* cellForRow(int row) const;  // nothing unless the row is in view
     int createdCellCount() const { return created_; }
 
+    // Not owned: a delegate that goes before the table clears it first.
+    void setKeyEventDelegate(CVTTableViewKeyEventDelegate* delegate) { keyEventDelegate_ = delegate; }
+    CVTTableViewKeyEventDelegate* keyEventDelegate() const { return keyEventDelegate_; }
+    // The menu for a mouse press (position in viewport coordinates): a right-button press on a
+    // row selects that row alone and gives the data source's menu for it, which the caller owns;
+    // anything else changes nothing and gives none. Shows nothing.
+    QMenu* menuForEvent(QMouseEvent* event);
+
 signals:
     void selectionChanged(int row);
     void rowDoubleClicked(int row);
@@ -54,12 +69,16 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The table's own handling of a key: Up and Down move the selection one row.
+    void platformKeyPress(QKeyEvent* event);
     void layoutCells(bool refill);
     void updateScrollBar();
 
     CVTTableViewDataSource* source_ = nullptr;
+    CVTTableViewKeyEventDelegate* keyEventDelegate_ = nullptr;
     std::vector<int> offsets_{0};  // offsets_[row] is the row's top; the last one the total height
     std::map<int, QWidget*> shown_;  // row -> cell
     QHash<QString, std::vector<QWidget*>> pool_;

@@ -2,6 +2,7 @@
 
 #include "listwindow/CVTListTableCellView.h"
 #include "listwindow/CVTListTableRowView.h"
+#include "listwindow/ShortcutImages.h"
 #include "controls/WindowCentering.h"
 #include "platform/StringTable.h"
 #include "platform/UserDefaults.h"
@@ -39,14 +40,6 @@ protected:
     }
 };
 
-QPixmap menuImage() {
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    for (int y : {5, 10, 15}) painter.fillRect(QRect(3, y - 1, 14, 2), Qt::white);
-    return pixmap;
-}
-
 }  // namespace
 
 ListWindowController::ListWindowController(ObjectStore& store, QObject* parent)
@@ -72,6 +65,7 @@ void ListWindowController::windowDidLoad() {
     if (items_.empty()) {
         indicator_->show();
     }
+    configKeyCommands();
 }
 
 void ListWindowController::initWindowUI() {
@@ -113,7 +107,7 @@ void ListWindowController::initTagButton() {
     tagButton_->setGeometry(335, 13, 20, 20);
     tagButton_->setFlat(true);
     tagButton_->setText(QString());
-    tagButton_->setIcon(menuImage());
+    tagButton_->setIcon(ShortcutImages::icon(QStringLiteral("Menu")));
     connect(tagButton_, &QPushButton::clicked, this, [this] { toggleTagView(); });
 }
 
@@ -233,11 +227,6 @@ void ListWindowController::tableViewBoundsChanged() {
     refreshVisiableRows();
 }
 
-void ListWindowController::dismissShortcutHint() {
-    showShortcutHint_ = false;
-    refreshVisiableRows();
-}
-
 void ListWindowController::refreshCurrentRows() {
     showUrl_ = CVTDefaults::suite()->boolForKey(CVTDefaultsShowUrl);
     refreshVisiableRows();
@@ -275,66 +264,16 @@ QWidget* ListWindowController::makeCell(const QString& identifier) {
 void ListWindowController::configCell(QWidget* cell, int row) {
     auto* view = static_cast<CVTListTableCellView*>(cell);
     if (const std::shared_ptr<Post> post = items_.post(std::size_t(row))) {
-        view->configure(*post, showUrl_, [this](const QString& title) { clickTag(title); });
+        view->configure(*post, showUrl_, [this](const QString& title) { clickTag(title); }, shortcutHintOfRow(row));
     }
-}
-
-void ListWindowController::open(const std::shared_ptr<Post>& post) {
-    if (!post) return;
-    const QUrl url(post->url().value_or(QString()), QUrl::StrictMode);
-    if (!url.isValid() || url.isEmpty()) return;
-    if (urlOpener_) {
-        urlOpener_(url);
-    } else {
-        QDesktopServices::openUrl(url);
-    }
-}
-
-void ListWindowController::enterPressedInTableView() {
-    open(selectedPost());
-}
-
-void ListWindowController::openBookmark(int row) {
-    if (row >= 0) open(items_.post(std::size_t(row)));
-}
-
-QString ListWindowController::shareingContentFromPost(const Post& post) {
-    return QStringLiteral("%1 %2 #Corvat#").arg(post.title().value_or(QString()), post.url().value_or(QString()));
-}
-
-void ListWindowController::writeObjectsToPasteboard(const std::optional<QString>& text) {
-    if (!text) return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear(QClipboard::Clipboard);
-    clipboard->setText(*text, QClipboard::Clipboard);
-}
-
-void ListWindowController::copyTitle() {
-    if (const auto post = selectedPost()) writeObjectsToPasteboard(post->title());
-}
-
-void ListWindowController::copyURL() {
-    if (const auto post = selectedPost()) writeObjectsToPasteboard(post->url());
-}
-
-void ListWindowController::copyShareUrl() {
-    if (const auto post = selectedPost()) writeObjectsToPasteboard(shareingContentFromPost(*post));
-}
-
-void ListWindowController::copySSHURL() {
-    if (const auto post = selectedPost(); post && post->repo()) writeObjectsToPasteboard(post->repo()->sshUrl());
-}
-
-void ListWindowController::copySVNURL() {
-    if (const auto post = selectedPost(); post && post->repo()) writeObjectsToPasteboard(post->repo()->svnUrl());
-}
-
-void ListWindowController::copyCloneURL() {
-    if (const auto post = selectedPost(); post && post->repo()) writeObjectsToPasteboard(post->repo()->cloneUrl());
 }
 
 bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == barView_ && event->type() == QEvent::Resize) {
+    if (watched == mainWindow_ && event->type() == QEvent::WindowActivate) {
+        windowDidBecomeKey();
+    } else if (watched == mainWindow_ && event->type() == QEvent::WindowDeactivate) {
+        windowDidResignKey();
+    } else if (watched == barView_ && event->type() == QEvent::Resize) {
         layoutBar();
     } else if (watched == searchField_ && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {

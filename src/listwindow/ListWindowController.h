@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 
 #include <functional>
 
@@ -16,12 +17,15 @@
 #include <optional>
 
 class QLineEdit;
+class QAction;
 class QMenu;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 
 namespace corvat {
 
+class ListWindowKeyMonitor;
 class ObjectStore;
 class Post;
 
@@ -29,7 +33,10 @@ class Post;
 // field and the tag button. The rows are the base request (every bookmark, or the untagged
 // ones), narrowed by the tag filter (filterKeys) and by the last keyword search, combined anew at
 // every reload. Made once per process; closing the window keeps the controller and its state.
-class ListWindowController : public QObject, public ListWindow, private CVTTableViewDataSource {
+class ListWindowController : public QObject,
+                             public ListWindow,
+                             public CVTTableViewKeyEventDelegate,
+                             private CVTTableViewDataSource {
     Q_OBJECT
 public:
     explicit ListWindowController(ObjectStore& store, QObject* parent = nullptr);
@@ -46,8 +53,7 @@ public:
     void dismissShortcutHint() override;
     void addPasteboardUrl(const QString& url) override;
 
-    // The shell's main menu, shown in the window's menu bar.
-    void setMainMenu(QMenu* menu);
+    void setMainMenu(QMenu* menu) override;
 
     QWidget* mainWindow() const { return mainWindow_; }
     QWidget* barView() const { return barView_; }
@@ -89,8 +95,51 @@ public:
     void copySVNURL();
     void copyCloneURL();
     static QString shareingContentFromPost(const Post& post);
+    // Hands the selected bookmark to the presentation layer's editor.
+    void editPost();
+    // Flips the selected bookmark's read mark and sends it to the service.
+    void toggleToRead();
+    // Asks, then deletes the bookmark selected when Delete was pressed.
+    void deletePressedInTableView();
+    // The row menu of one bookmark, made anew for each right-click; the caller owns it.
+    QMenu* menuForPost(const std::shared_ptr<Post>& post);
+    void addRepoMenu(QMenu* menu);
+    // The table's question on a right-click on a row.
+    QMenu* menuForRow(int row);
+    // A Share submenu entry was chosen.
+    void pickSharingService(QAction* item);
+    // The delete question while it is open.
+    QMessageBox* deleteAlert() const;
     // How a bookmark's address is opened; the desktop's default application unless replaced.
     void setUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+
+    // Key commands: the bookmark table's key delegate, the window's key monitor and the Ctrl-key
+    // shortcut hints.
+    void leftArrowPressedInTableView(CVTTableView* table) override;
+    void blankPressedInTableView(CVTTableView* table) override;
+    void enterPressedInTableView(CVTTableView* table) override;
+    void deletePressedInTableView(CVTTableView* table) override;
+    void commandFPressedInTableView(CVTTableView* table) override;
+    void moveUpPressedInTableView(CVTTableView* table) override;
+    void moveToTopPressedInTableView(CVTTableView* table) override;
+    void moveToBottomPressedInTableView(CVTTableView* table) override;
+    void commandCPressedInTableView(CVTTableView* table) override;
+    void commandRPressedInTableView(CVTTableView* table) override;
+    void commandNPressedInTableView(CVTTableView* table) override;
+    void commandTPressedInTableView(CVTTableView* table) override;
+    // Selects and opens the number-th visible bookmark (10 for Ctrl-0) when there is one.
+    void commandNumberRPressedInTableView(CVTTableView* table, int number) override;
+    // The left Ctrl key went down or up.
+    void commandKeyDown();
+    void commandKeyUp();
+    void displayShortcutHint();
+    void dismissShotcutHint();
+    // Installs the window's key monitor, replacing the one installed before.
+    void initKeyEventMonitor();
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+    // The key monitor while it is installed; none otherwise.
+    QObject* eventMonitor() const { return eventMonitor_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,6 +156,11 @@ private:
     void clickTag(const QString& title);
     void layoutBar();
     void open(const std::shared_ptr<Post>& post);
+    // The sharing services for the items as a submenu; nothing when there are none.
+    QMenu* sharingMenu(const QVariantList& items, QWidget* parent);
+    // The bookmark's row leaves the list, if it is still listed.
+    void removeListedPost(const ObjectHandle<Post>& post);
+    void slideOutRow(int row);
     // A value that is missing leaves the clipboard as it was.
     static void writeObjectsToPasteboard(const std::optional<QString>& text);
 
@@ -133,6 +187,14 @@ private:
     bool isVisibale_ = false;
     bool isAnimating_ = false;
     std::function<void(const QUrl&)> urlOpener_;
+    QPointer<QMessageBox> deleteAlert_;
+
+    // Key commands.
+    void configKeyCommands();
+    // The hint number (1 to 10) of a row while the hints are shown, else 0.
+    int shortcutHintOfRow(int row) const;
+    ListWindowKeyMonitor* keyMonitor_ = nullptr;  // a child, made at load
+    QObject* eventMonitor_ = nullptr;
 };
 
 }  // namespace corvat

@@ -1,0 +1,303 @@
+#include "ListTestStore.h"
+
+#include "listwindow/CVTListTableCellView.h"
+#include "listwindow/ListWindowController.h"
+#include "listwindow/ShortcutImages.h"
+#include "store/CVTDefaults.h"
+#include "support/store/StoreTestContext.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace corvat;
+using corvat::test::ListTestStore;
+
+namespace {
+
+// X key codes of the keys used here.
+constexpr quint32 kXLeftCtrl = 37, kXRightCtrl = 105, kXUp = 111, kXDown = 116, kXT = 28, kXF = 41, kXN = 57;
+constexpr quint32 kXReturn = 36, kXSpace = 65, kXBackspace = 22, kXTab = 23, kXEscape = 9;
+constexpr quint32 kXDigit[10] = {19, 10, 11, 12, 13, 14, 15, 16, 17, 18};  // 0, 1, ... 9
+constexpr quint32 kXKeypad4 = 83;
+
+// The presentation layer's roads the list window takes, written down.
+class RecordingContext : public test::StoreTestContext {
+public:
+    int addPosts = 0;
+    int edits = 0;
+    void addPost() override { ++addPosts; }
+    void editPost(const std::shared_ptr<Post>&) override { ++edits; }
+};
+
+// The key presses that reach a widget.
+class KeyArrivals : public QObject {
+public:
+    QList<int> keys;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) keys << static_cast<QKeyEvent*>(event)->key();
+        return false;
+    }
+};
+
+class ListWindowKeyCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { CVTDefaults::suite()->setBool(CVTDefaultsShowUrl, false); }
+
+    // Untagged bookmarks of 50 points each, "Bookmark 0" on top; a window showing 12.8 of them,
+    // active, with the focus on the table.
+    ListWindowController& makeList(const QStringList& titles) {
+        for (int n = 0; n < titles.size(); ++n)
+            data.post(titles[n], 1000 - n, {}, QStringLiteral("https://example.com/%1").arg(n));
+        list = std::make_unique<ListWindowController>(*data.store);
+        list->setUrlOpener([this](const QUrl& url) { opened << url.path().mid(1).toInt(); });
+        list->mainWindow()->resize(375, 700);
+        list->showAndCenter();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(list->mainWindow()));
+        list->listTableView()->setFocus();
+        return *list;
+    }
+    ListWindowController& makeList(int count) {
+        QStringList titles;
+        for (int n = 0; n < count; ++n) titles << QStringLiteral("Bookmark %1").arg(n);
+        return makeList(titles);
+    }
+
+    // A key event as the window system delivers it: to the window's focus widget.
+    void key(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, quint32 xKeyCode, const QString& text = {},
+             quint32 xState = 0) {
+        QWidget* window = list->mainWindow();
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        QKeyEvent event(type, qtKey, modifiers, xKeyCode, 0, xState, text);
+        QApplication::sendEvent(target, &event);
+    }
+    void press(int qtKey, Qt::KeyboardModifiers modifiers, quint32 xKeyCode, const QString& text = {}, quint32 xState = 0) {
+        key(QEvent::KeyPress, qtKey, modifiers, xKeyCode, text, xState);
+    }
+    QWidget* focus() const { return list->mainWindow()->focusWidget(); }
+    QString hintOf(int row) const {
+        auto* cell = static_cast<CVTListTableCellView*>(list->listTableView()->cellForRow(row));
+        return cell ? cell->faviconImageName() : QStringLiteral("(no cell)");
+    }
+
+    ListTestStore data;
+    std::unique_ptr<ListWindowController> list;
+    QList<int> opened;  // rows by their bookmark's number
+};
+
+TEST_F(ListWindowKeyCommandsTest, TypingAtTheTableBecomesTheSearch) {
+    ListWindowController& list = makeList({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")});
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 xKeyCode;
+        QString text;
+        quint32 xState;
+        std::optional<QString> search;  // none: the key stays with the table
+    } cases[] = {
+        {"b", Qt::Key_B, Qt::NoModifier, 56, "b", 0, "b"},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, kXTab, "\t", 0, ""},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, kXEscape, "\x1b", 0, ""},
+        {"Shift-B", Qt::Key_B, Qt::ShiftModifier, 56, "B", 0x1, "B"},
+        {"Shift-Space", Qt::Key_Space, Qt::ShiftModifier, kXSpace, " ", 0x1, " "},
+        {"g, Caps Lock on", Qt::Key_G, Qt::NoModifier, 42, "G", 0x2, "G"},
+        {"Ctrl-Shift-T", Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, kXT, "\x14", 0x5, "T"},
+        {"Meta-R", Qt::Key_R, Qt::MetaModifier, 27, "r", 0x40, std::nullopt},
+        {"Shift-Down", Qt::Key_Down, Qt::ShiftModifier, kXDown, "", 0x1, std::nullopt},
+        {"Space", Qt::Key_Space, Qt::NoModifier, kXSpace, " ", 0, std::nullopt},
+        {"Return", Qt::Key_Return, Qt::NoModifier, kXReturn, "\r", 0, std::nullopt},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, kXBackspace, "\b", 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        list.searchField()->setText(QStringLiteral("old"));
+        list.searchBykeyWord(QString());
+        list.listTableView()->setFocus();
+        list.listTableView()->selectRow(1);
+        press(c.key, c.modifiers, c.xKeyCode, c.text, c.xState);
+        EXPECT_EQ(list.searchField()->text(), c.search.value_or(QStringLiteral("old"))) << c.name;
+        EXPECT_EQ(focus(), c.search ? static_cast<QWidget*>(list.searchField()) : list.listTableView()) << c.name;
+        EXPECT_EQ(list.isSearching(), c.search && !c.search->isEmpty()) << c.name;
+        if (QString(c.name) == QStringLiteral("b")) {
+            EXPECT_EQ(list.items().size(), 1u);
+        }
+    }
+    EXPECT_EQ(opened, QList<int>{1});     // Return opened the selected bookmark
+    EXPECT_TRUE(list.deleteAlert());      // Backspace asks before deleting it
+}
+
+TEST_F(ListWindowKeyCommandsTest, TypingInTheSearchFieldIsLeftAloneButWindowKeysAct) {
+    ListWindowController& list = makeList({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")});
+    list.searchField()->setFocus();
+    QTest::keyClicks(list.searchField(), QStringLiteral("et"));
+    EXPECT_EQ(list.searchField()->text(), QStringLiteral("et"));
+    ASSERT_EQ(list.items().size(), 1u);
+    // Ctrl-1 opens the topmost visible bookmark from the search field.
+    press(Qt::Key_1, Qt::ControlModifier, kXDigit[1], "1", 0x4);
+    EXPECT_EQ(opened, QList<int>{1});
+    EXPECT_EQ(list.listTableView()->selectedRow(), 0);
+    // Ctrl-T is the window's: neither the field nor the table sees it.
+    KeyArrivals arrivals;
+    list.searchField()->installEventFilter(&arrivals);
+    list.listTableView()->installEventFilter(&arrivals);
+    press(Qt::Key_T, Qt::ControlModifier, kXT, "\x14", 0x4);
+    list.listTableView()->setFocus();
+    press(Qt::Key_T, Qt::ControlModifier, kXT, "\x14", 0x4);
+    EXPECT_TRUE(arrivals.keys.isEmpty());
+}
+
+TEST_F(ListWindowKeyCommandsTest, CtrlDigitsOpenTheVisibleRowsByPosition) {
+    ListWindowController& list = makeList(20);
+    list.listTableView()->verticalScrollBar()->setValue(75);  // row 1 half scrolled out is the first
+    ASSERT_EQ(list.listTableView()->visibleRows().first, 1);
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 xKeyCode;
+        QString text;
+        int row;
+    } cases[] = {
+        {"Ctrl-1", Qt::Key_1, Qt::ControlModifier, kXDigit[1], "1", 1},
+        {"Ctrl-5", Qt::Key_5, Qt::ControlModifier, kXDigit[5], "\x1d", 5},
+        {"Ctrl-6", Qt::Key_6, Qt::ControlModifier, kXDigit[6], "\x1e", 6},
+        {"Ctrl-0", Qt::Key_0, Qt::ControlModifier, kXDigit[0], "0", 10},
+        {"Ctrl-keypad 4", Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier, kXKeypad4, "\x1c", 4},
+    };
+    for (const auto& c : cases) {
+        list.listTableView()->setFocus();
+        list.listTableView()->verticalScrollBar()->setValue(75);
+        opened.clear();
+        press(c.key, c.modifiers, c.xKeyCode, c.text, 0x4);
+        EXPECT_EQ(opened, QList<int>{c.row}) << c.name;
+        EXPECT_EQ(list.listTableView()->selectedRow(), c.row) << c.name;
+    }
+}
+
+TEST_F(ListWindowKeyCommandsTest, CtrlDigitsPastTheLastRowDoNothing) {
+    ListWindowController& list = makeList(7);
+    for (int digit : {8, 9, 0}) press(Qt::Key_0 + digit, Qt::ControlModifier, kXDigit[digit], QString::number(digit), 0x4);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(list.listTableView()->selectedRow(), -1);
+    press(Qt::Key_7, Qt::ControlModifier, kXDigit[7], "\x1f", 0x4);
+    EXPECT_EQ(opened, QList<int>{6});
+}
+
+TEST_F(ListWindowKeyCommandsTest, TableKeysMoveTheFocusAndTheSelection) {
+    RecordingContext context;
+    ListWindowController& list = makeList(25);
+    CVTTableView* table = list.listTableView();
+    // Up with no row selected keeps the focus; Up on the first row gives it to the search field.
+    press(Qt::Key_Up, Qt::NoModifier, kXUp);
+    EXPECT_EQ(focus(), table);
+    EXPECT_EQ(table->selectedRow(), 0);
+    press(Qt::Key_Up, Qt::NoModifier, kXUp);
+    EXPECT_EQ(focus(), list.searchField());
+
+    table->setFocus();
+    press(Qt::Key_Down, Qt::ControlModifier, kXDown, {}, 0x4);
+    EXPECT_EQ(table->selectedRow(), 24);
+    EXPECT_GE(table->rectOfRow(24).top(), 0);
+    EXPECT_LE(table->rectOfRow(24).bottom(), table->viewport()->height() - 1);
+    press(Qt::Key_Up, Qt::ControlModifier, kXUp, {}, 0x4);
+    EXPECT_EQ(table->selectedRow(), 0);
+    EXPECT_EQ(table->rectOfRow(0).top(), 0);
+    EXPECT_EQ(focus(), table);  // Ctrl-Up is not Up
+
+    press(Qt::Key_N, Qt::ControlModifier, kXN, "\x0e", 0x4);
+    EXPECT_EQ(context.addPosts, 1);
+    press(Qt::Key_Space, Qt::NoModifier, kXSpace, " ");
+    EXPECT_EQ(context.edits, 1);
+    press(Qt::Key_F, Qt::ControlModifier, kXF, "\x06", 0x4);
+    EXPECT_EQ(focus(), list.searchField());
+}
+
+TEST_F(ListWindowKeyCommandsTest, LeftCtrlShowsHintsOnTheFirstTenVisibleRows) {
+    ListWindowController& list = makeList(15);
+    ASSERT_EQ(list.listTableView()->visibleRows(), std::make_pair(0, 12));
+    KeyArrivals arrivals;
+    list.listTableView()->installEventFilter(&arrivals);
+    const auto tagButtonImage = [&] { return ShortcutImages::nameOf(list.tagButton()->icon()); };
+    EXPECT_EQ(tagButtonImage(), QStringLiteral("Menu"));
+
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, kXLeftCtrl);
+    EXPECT_TRUE(list.showShortcutHint());
+    for (int row = 0; row < 10; ++row) EXPECT_EQ(hintOf(row), ShortcutImages::hintName(row + 1)) << row;
+    for (int row = 10; row <= 12; ++row) EXPECT_EQ(hintOf(row), QStringLiteral("favicon-default")) << row;
+    auto* first = static_cast<CVTListTableCellView*>(list.listTableView()->cellForRow(0));
+    EXPECT_EQ(ShortcutImages::nameOf(first->faviconView()->pixmap()), QStringLiteral("shortcut-1"));
+    EXPECT_EQ(tagButtonImage(), QStringLiteral("shortcut-tag"));
+
+    // A scroll ends the row hints; the tag button keeps its hint until Ctrl goes up.
+    list.listTableView()->verticalScrollBar()->setValue(20);
+    EXPECT_FALSE(list.showShortcutHint());
+    for (int row = 0; row < 10; ++row) EXPECT_EQ(hintOf(row), QStringLiteral("favicon-default")) << row;
+    EXPECT_EQ(tagButtonImage(), QStringLiteral("shortcut-tag"));
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, kXLeftCtrl, {}, 0x4);
+    EXPECT_EQ(tagButtonImage(), QStringLiteral("Menu"));
+
+    // The right Ctrl key shows nothing; the application going inactive ends the hints.
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, kXRightCtrl);
+    EXPECT_FALSE(list.showShortcutHint());
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, kXLeftCtrl);
+    EXPECT_EQ(hintOf(3), QStringLiteral("shortcut-4"));
+    list.dismissShortcutHint();
+    EXPECT_FALSE(list.showShortcutHint());
+    EXPECT_EQ(hintOf(3), QStringLiteral("favicon-default"));
+    EXPECT_EQ(tagButtonImage(), QStringLiteral("Menu"));
+    // The left Ctrl key is the monitor's alone.
+    EXPECT_EQ(arrivals.keys, QList<int>{Qt::Key_Control});  // the right one went on
+}
+
+TEST_F(ListWindowKeyCommandsTest, TheMonitorActsOnlyWhileTheWindowIsActiveAndOnlyForIt) {
+    ListWindowController& list = makeList(3);
+    EXPECT_TRUE(list.eventMonitor());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(list.mainWindow(), &deactivate);
+    EXPECT_FALSE(list.eventMonitor());
+    press(Qt::Key_X, Qt::NoModifier, 53, "x");
+    EXPECT_EQ(list.searchField()->text(), QString());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(list.mainWindow(), &activate);
+    QApplication::sendEvent(list.mainWindow(), &activate);
+    EXPECT_TRUE(list.eventMonitor());
+    press(Qt::Key_X, Qt::NoModifier, 53, "x");
+    EXPECT_EQ(list.searchField()->text(), QStringLiteral("x"));
+
+    // Typing in another window is not the list's.
+    QPushButton other;
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, 29, 0, 0, QStringLiteral("y"));
+    QApplication::sendEvent(&other, &typed);
+    EXPECT_EQ(list.searchField()->text(), QStringLiteral("x"));
+}
+
+TEST_F(ListWindowKeyCommandsTest, ARightClickOnABookmarkSelectsItAndGivesItsMenu) {
+    ListWindowController& list = makeList(3);
+    CVTTableView* table = list.listTableView();
+    table->selectRow(0);
+    const auto rightPress = [&](int y) {
+        return QMouseEvent(QEvent::MouseButtonPress, QPointF(30, y), QPointF(30, y), Qt::RightButton, Qt::RightButton,
+                           Qt::NoModifier);
+    };
+    QMouseEvent onRow2 = rightPress(table->rectOfRow(2).center().y());
+    std::unique_ptr<QMenu> menu(table->menuForEvent(&onRow2));
+    EXPECT_TRUE(menu);
+    EXPECT_EQ(table->selectedRow(), 2);
+    QMouseEvent below = rightPress(table->rectOfRow(2).bottom() + 30);
+    EXPECT_EQ(table->menuForEvent(&below), nullptr);
+    EXPECT_EQ(table->selectedRow(), 2);
+}
+
+}  // namespace
