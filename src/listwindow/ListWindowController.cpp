@@ -3,6 +3,7 @@
 #include "listwindow/CVTListTableCellView.h"
 #include "listwindow/CVTListTableRowView.h"
 #include "listwindow/ShortcutImages.h"
+#include "controls/TitleBarWindow.h"
 #include "controls/WindowCentering.h"
 #include "platform/StringTable.h"
 #include "platform/UserDefaults.h"
@@ -19,26 +20,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace corvat {
 
 namespace {
 
-constexpr int kBarHeight = 60;
 constexpr int kDesignBarWidth = 375;  // the bar width the search field and button frames are given for
-
-// The title bar: a 60-point band in the list's colour that holds the search field and button.
-class BarView : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), CVTListTableRowView::backgroundColor());
-    }
-};
 
 }  // namespace
 
@@ -69,24 +56,22 @@ void ListWindowController::windowDidLoad() {
 }
 
 void ListWindowController::initWindowUI() {
-    auto* window = new QWidget(nullptr, Qt::Window);
+    auto* window = new TitleBarWindow;
     window->resize(kDesignBarWidth, 640);
     window->setMinimumSize(kDesignBarWidth, 300);
     mainWindow_ = window;
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    barView_ = new BarView(window);
-    barView_->setFixedHeight(kBarHeight);
+    // The bar is a band in the list's colour that holds the search field and the tag button.
+    window->setBarDrawHandler(
+        [](QPainter& painter, const QRect& bounds) { painter.fillRect(bounds, CVTListTableRowView::backgroundColor()); });
+    barView_ = window->barView();
     barView_->installEventFilter(this);
-    layout->addWidget(barView_);
-    listTableView_ = new CVTTableView(window);
+    listTableView_ = new CVTTableView;
+    window->setContentView(listTableView_);
     QPalette palette = listTableView_->viewport()->palette();
     palette.setColor(QPalette::Window, CVTListTableRowView::backgroundColor());
     listTableView_->viewport()->setPalette(palette);
     listTableView_->viewport()->setAutoFillBackground(true);
     listTableView_->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(listTableView_);
     indicator_ = new QProgressBar(listTableView_->viewport());
     indicator_->setRange(0, 0);
     indicator_->setTextVisible(false);
@@ -133,9 +118,9 @@ void ListWindowController::layoutBar() {
 
 void ListWindowController::setMainMenu(QMenu* menu) {
     if (!menu || !mainWindow_) return;
-    auto* bar = new QMenuBar(mainWindow_);
+    auto* bar = new QMenuBar;
     bar->addMenu(menu);
-    static_cast<QVBoxLayout*>(mainWindow_->layout())->setMenuBar(bar);
+    static_cast<TitleBarWindow*>(mainWindow_.data())->setMenuBar(bar);
 }
 
 void ListWindowController::show() {
