@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,6 +42,8 @@ HNRoundButton::HNRoundButton(const QString& title, const QRect& frame, const QCo
     if (geometry.height() == 0) geometry.setHeight(kDefaultHeight);
     setFont(titleFont_);
     setText(title);
+    // The title is drawn as it stands: an "&" in it (a tag from outside) makes no Alt shortcut.
+    setShortcut(QKeySequence());
     setGeometry(geometry);
     sizeHint_ = geometry.size();
     setCursor(Qt::PointingHandCursor);

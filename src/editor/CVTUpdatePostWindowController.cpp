@@ -231,8 +231,9 @@ bool CVTUpdatePostWindowController::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == window_ && event->type() == QEvent::Resize) placeBottomViews();
-    if (watched == window_ && event->type() == QEvent::Close) {
-        // The title bar's close button is Cancel.
+    if (watched == window_ && event->type() == QEvent::Close && event->spontaneous()) {
+        // The title bar's close button is Cancel. A close the program asks for (Quit closes every
+        // window first and gives up when one refuses) is let through.
         event->ignore();
         cancel();
         return true;

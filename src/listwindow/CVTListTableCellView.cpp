@@ -1,7 +1,7 @@
 #include "listwindow/CVTListTableCellView.h"
 
 #include "listwindow/CVTListTableRowView.h"
-#include "listwindow/ShortcutImages.h"
+#include "listwindow/ListImages.h"
 #include "controls/HNRoundButton.h"
 #include "store/Entities.h"
 #include "store/StringHelpers.h"
@@ -52,6 +52,14 @@ CVTListTableCellView::CVTListTableCellView(bool repoCell, QWidget* parent) : QWi
         languageLabel_ = plainLabel(this, 12, QColor(189, 195, 199));
         starCountLabel_ = plainLabel(this, 12, QColor(189, 195, 199));
         forkCountLabel_ = plainLabel(this, 12, QColor(189, 195, 199));
+        const auto icon = [this](const char* name) {
+            auto* view = new QLabel(this);
+            view->setPixmap(ListImages::pixmap(QString::fromLatin1(name)));
+            return view;
+        };
+        languageView_ = icon("list-language");
+        starView_ = icon("list-star");
+        forkView_ = icon("list-fork");
     }
 }
 
@@ -79,8 +87,8 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
     const QString url = post.url().value_or(QString());
     faviconIsDefault_ = true;
     if (shortcutHint >= 1 && shortcutHint <= 10) {
-        faviconImageName_ = ShortcutImages::hintName(shortcutHint);
-        faviconView_->setPixmap(ShortcutImages::pixmap(faviconImageName_));
+        faviconImageName_ = ListImages::hintName(shortcutHint);
+        faviconView_->setPixmap(ListImages::pixmap(faviconImageName_));
     } else {
         fillFaviconImage(defaultFavicon());
         faviconImageName_ = QStringLiteral("favicon-default");
@@ -88,7 +96,7 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
     }
 
     urlLabel_->setText(QUrl(url).host());
-    urlLabel_->setToolTip(url.isEmpty() ? QString() : url.toHtmlEscaped());
+    urlLabel_->setToolTip(url.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(url.toHtmlEscaped()));
     showUrl_ = showUrl;
     urlLabel_->setVisible(showUrl);
 
@@ -116,6 +124,21 @@ QString CVTListTableCellView::cachePath() {
 bool CVTListTableCellView::isSafeFileName(const QString& host) {
     return !host.isEmpty() && host != QStringLiteral(".") && host != QStringLiteral("..") &&
            !host.contains(QLatin1Char('/')) && !host.contains(QChar(0));
+}
+
+void CVTListTableCellView::clear() {
+    unreadView_->hide();
+    titleLabel_->clear();
+    titleLabel_->setToolTip(QString());
+    urlLabel_->clear();
+    urlLabel_->setToolTip(QString());
+    for (QWidget* pill : tagPanel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete pill;
+    for (QLabel* label : {languageLabel_, starCountLabel_, forkCountLabel_}) {
+        if (label) label->clear();
+    }
+    fillFaviconImage(defaultFavicon());
+    faviconIsDefault_ = true;
+    faviconImageName_ = QStringLiteral("favicon-default");
 }
 
 void CVTListTableCellView::setFaviconURL(const QString& url) {
@@ -169,9 +192,12 @@ void CVTListTableCellView::layoutParts() {
     tagPanel_->setGeometry(40, y, std::max(0, width - 50), 17);
     if (repoCell_) {
         const int repoY = height() - 28;
-        languageLabel_->setGeometry(40, repoY, 120, 16);
-        starCountLabel_->setGeometry(170, repoY, 80, 16);
-        forkCountLabel_->setGeometry(260, repoY, 80, 16);
+        languageView_->setGeometry(40, repoY + 2, 12, 12);
+        languageLabel_->setGeometry(56, repoY, 104, 16);
+        starView_->setGeometry(170, repoY + 2, 12, 12);
+        starCountLabel_->setGeometry(186, repoY, 64, 16);
+        forkView_->setGeometry(260, repoY + 2, 12, 12);
+        forkCountLabel_->setGeometry(276, repoY, 64, 16);
     }
 }
 

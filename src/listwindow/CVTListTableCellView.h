@@ -27,6 +27,8 @@ public:
     // that number's image in place of the favicon; 0 shows the favicon.
     void configure(const Post& post, bool showUrl, const std::function<void(const QString&)>& clickTag,
                    int shortcutHint = 0);
+    // Empties the cell (its bookmark is gone).
+    void clear();
     // Shows the host's cached favicon when there is one; otherwise the image stays.
     void setFaviconURL(const QString& url);
     void fillFaviconImage(const QPixmap& image);
@@ -45,6 +47,9 @@ public:
     QLabel* languageLabel() const { return languageLabel_; }
     QLabel* starCountLabel() const { return starCountLabel_; }
     QLabel* forkCountLabel() const { return forkCountLabel_; }
+    QLabel* languageView() const { return languageView_; }
+    QLabel* starView() const { return starView_; }
+    QLabel* forkView() const { return forkView_; }
     bool isFaviconDefault() const { return faviconIsDefault_; }
     // The application image in the favicon's place ("favicon-default", "shortcut-<n>"); empty
     // while the host's own favicon is shown.
@@ -69,6 +74,9 @@ private:
     QLabel* languageLabel_ = nullptr;
     QLabel* starCountLabel_ = nullptr;
     QLabel* forkCountLabel_ = nullptr;
+    QLabel* languageView_ = nullptr;
+    QLabel* starView_ = nullptr;
+    QLabel* forkView_ = nullptr;
 };
 
 }  // namespace corvat

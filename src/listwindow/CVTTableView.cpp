@@ -149,6 +149,7 @@ void CVTTableView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CVTTableView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
     const int row = rowAt(event->position().toPoint().y());
     if (row >= 0) emit rowDoubleClicked(row);
 }

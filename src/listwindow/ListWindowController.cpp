@@ -2,7 +2,7 @@
 
 #include "listwindow/CVTListTableCellView.h"
 #include "listwindow/CVTListTableRowView.h"
-#include "listwindow/ShortcutImages.h"
+#include "listwindow/ListImages.h"
 #include "controls/TitleBarWindow.h"
 #include "controls/WindowCentering.h"
 #include "platform/StringTable.h"
@@ -92,7 +92,7 @@ void ListWindowController::initTagButton() {
     tagButton_->setGeometry(335, 13, 20, 20);
     tagButton_->setFlat(true);
     tagButton_->setText(QString());
-    tagButton_->setIcon(ShortcutImages::icon(QStringLiteral("Menu")));
+    tagButton_->setIcon(ListImages::icon(QStringLiteral("Menu")));
     connect(tagButton_, &QPushButton::clicked, this, [this] { toggleTagView(); });
 }
 
@@ -183,6 +183,7 @@ void ListWindowController::searchBykeyWord(const QString& keyword) {
 
 void ListWindowController::tagListViewControllerDidSelectAll() {
     mainWindow_->setWindowTitle(QString());
+    if (filterVC()) filterViewControllerDidCloseFilter();
     filterKeys_.clear();
     fetchRequest_ = PostSearchIndex::BaseRequest::AllPosts;
     rebuildRows();
@@ -190,6 +191,7 @@ void ListWindowController::tagListViewControllerDidSelectAll() {
 
 void ListWindowController::tagListViewControllerDidSelectNoTag() {
     mainWindow_->setWindowTitle(StringTable::text("Tag_NO_Tag"));
+    if (filterVC()) filterViewControllerDidCloseFilter();
     filterKeys_.clear();
     fetchRequest_ = PostSearchIndex::BaseRequest::PostsWithoutTags;
     rebuildRows();
@@ -197,6 +199,7 @@ void ListWindowController::tagListViewControllerDidSelectNoTag() {
 
 void ListWindowController::tagListViewControllerDidSelectTags(const QStringList& titles) {
     mainWindow_->setWindowTitle(titles.size() == 1 ? titles.front() : QString());
+    if (filterVC()) filterViewControllerDidCloseFilter();
     filterKeys_ = titles;
     fetchRequest_ = PostSearchIndex::BaseRequest::AllPosts;
     rebuildRows();
@@ -250,6 +253,9 @@ void ListWindowController::configCell(QWidget* cell, int row) {
     auto* view = static_cast<CVTListTableCellView*>(cell);
     if (const std::shared_ptr<Post> post = items_.post(std::size_t(row))) {
         view->configure(*post, showUrl_, [this](const QString& title) { clickTag(title); }, shortcutHintOfRow(row));
+    } else {
+        // Deleted since the last reload: the row stays empty until the list is reloaded.
+        view->clear();
     }
 }
 

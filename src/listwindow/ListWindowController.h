@@ -77,6 +77,7 @@ public:
     void initTagView();
     void filterViewControllerDidCloseFilter();
     QWidget* floatVC() const { return nullptr; }
+    QWidget* filterVC() const { return nullptr; }
 
     // Re-fills the rows in view and takes every row's height anew (the show-URL setting changed).
     void refreshCurrentRows();
@@ -161,6 +162,8 @@ private:
     // The bookmark's row leaves the list, if it is still listed.
     void removeListedPost(const ObjectHandle<Post>& post);
     void slideOutRow(int row);
+    // A row menu's entry: the action on the menu's bookmark, selected first.
+    void actOnMenuPost(const ObjectHandle<Post>& post, void (ListWindowController::*action)());
     // A value that is missing leaves the clipboard as it was.
     static void writeObjectsToPasteboard(const std::optional<QString>& text);
 

@@ -4,7 +4,7 @@
 #include "listwindow/ListWindowController.h"
 
 #include "listwindow/ListWindowKeyMonitor.h"
-#include "listwindow/ShortcutImages.h"
+#include "listwindow/ListImages.h"
 #include "store/AppContext.h"
 
 #include <QApplication>
@@ -117,13 +117,13 @@ void ListWindowController::commandKeyUp() {
 void ListWindowController::displayShortcutHint() {
     showShortcutHint_ = true;
     refreshVisiableRows();
-    tagButton_->setIcon(ShortcutImages::icon(QStringLiteral("shortcut-tag")));
+    tagButton_->setIcon(ListImages::icon(QStringLiteral("shortcut-tag")));
 }
 
 void ListWindowController::dismissShotcutHint() {
     showShortcutHint_ = false;
     refreshVisiableRows();
-    tagButton_->setIcon(ShortcutImages::icon(QStringLiteral("Menu")));
+    tagButton_->setIcon(ListImages::icon(QStringLiteral("Menu")));
 }
 
 void ListWindowController::dismissShortcutHint() {

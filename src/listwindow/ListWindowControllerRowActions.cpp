@@ -29,6 +29,7 @@ namespace corvat {
 namespace {
 
 constexpr int kSlideOutMs = 200;
+constexpr const char* kMenuPostProperty = "post";  // the row menu's bookmark
 
 }  // namespace
 
@@ -110,9 +111,11 @@ QMenu* ListWindowController::menuForRow(int row) {
 QMenu* ListWindowController::menuForPost(const std::shared_ptr<Post>& post) {
     auto* menu = new QMenu(mainWindow_);
     menu->setObjectName(QStringLiteral("CVTPostMenu"));
-    const auto add = [this, menu](const char* key, void (ListWindowController::*action)()) {
+    const ObjectHandle<Post> handle(post);
+    menu->setProperty(kMenuPostProperty, QVariant::fromValue(handle));
+    const auto add = [this, menu, handle](const char* key, void (ListWindowController::*action)()) {
         QAction* item = menu->addAction(StringTable::text(key));
-        connect(item, &QAction::triggered, this, action);
+        connect(item, &QAction::triggered, this, [this, handle, action] { actOnMenuPost(handle, action); });
         return item;
     };
     add("Menu_Edit", &ListWindowController::editPost);
@@ -145,10 +148,23 @@ QMenu* ListWindowController::sharingMenu(const QVariantList& items, QWidget* par
     return menu;
 }
 
+void ListWindowController::actOnMenuPost(const ObjectHandle<Post>& post,
+                                         void (ListWindowController::*action)()) {
+    // The entry acts on the bookmark the menu was made for, wherever a reload has moved its row;
+    // a bookmark deleted meanwhile, or no longer listed, is left alone.
+    if (!post.isAlive()) return;
+    const std::optional<std::size_t> row = items_.rowOf(post);
+    if (!row) return;
+    if (listTableView_->selectedRow() != int(*row)) listTableView_->selectRow(int(*row));
+    (this->*action)();
+}
+
 void ListWindowController::addRepoMenu(QMenu* menu) {
     menu->addSeparator();
     const auto add = [this, menu](const char* key, void (ListWindowController::*action)()) {
-        connect(menu->addAction(StringTable::text(key)), &QAction::triggered, this, action);
+        QAction* item = menu->addAction(StringTable::text(key));
+        const ObjectHandle<Post> post = menu->property(kMenuPostProperty).value<ObjectHandle<Post>>();
+        connect(item, &QAction::triggered, this, [this, post, action] { actOnMenuPost(post, action); });
     };
     add("Menu_Copy_SSH_URL", &ListWindowController::copySSHURL);
     add("Menu_Copy_SVN_URL", &ListWindowController::copySVNURL);
@@ -208,7 +224,8 @@ void ListWindowController::removeListedPost(const ObjectHandle<Post>& post) {
     const int selected = listTableView_->selectedRow();
     items_.remove(found);
     listTableView_->reloadData();
-    if (selected >= 0 && selected != row) listTableView_->selectRow(selected > row ? selected - 1 : selected);
+    // The removed row's selection goes with it; a selection below it moves up with its bookmark.
+    listTableView_->selectRow(selected < 0 || selected == row ? -1 : selected > row ? selected - 1 : selected);
 }
 
 void ListWindowController::slideOutRow(int row) {

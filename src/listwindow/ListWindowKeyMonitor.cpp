@@ -49,7 +49,9 @@ bool ListWindowKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
 
 bool ListWindowKeyMonitor::handle(const QKeyEvent& event, bool modifierChange) {
     const int code = KeyPosition::keyCode(event);
-    const std::uint32_t flags = KeyPosition::modifierFlags(event);
+    // Caps Lock is a state, not a key held with this one: with it on, Space, Return and Delete
+    // still act on the list and Ctrl-T and Ctrl-digits still work.
+    const std::uint32_t flags = KeyPosition::modifierFlags(event) & ~std::uint32_t(K::CapsLock);
     if (modifierChange && code == K::LeftCommand) {
         if (flags & K::Command) controller_.commandKeyDown();
         else controller_.commandKeyUp();
@@ -59,7 +61,7 @@ bool ListWindowKeyMonitor::handle(const QKeyEvent& event, bool modifierChange) {
         if (modifierChange || code == K::Space || code == K::Return || code == K::Delete || textInputHasFocus()) return false;
         return redirectToSearchField(event);
     }
-    if (flags & (K::CapsLock | K::Shift)) {
+    if (flags & K::Shift) {
         if (modifierChange || textInputHasFocus()) return false;
         return redirectToSearchField(event);
     }

@@ -216,6 +216,19 @@ TEST(CVTUpdatePostWindowController, CancelHidesTheWindowAndRunsOnlyTheCancelHand
     EXPECT_EQ(finishes, 0);
 }
 
+TEST(CVTUpdatePostWindowController, AClosingTheProgramAsksForIsNotRefused) {
+    // Quit closes every window first and gives up when one refuses; the editor lets it go.
+    EditorTestContext context;
+    CVTUpdatePostWindowController editor(capturedPage(), CVTUpdateType::Add);
+    int handlers = 0;
+    editor.setFinishHandler([&handlers](const PostDraft&) { ++handlers; });
+    editor.setCancelHandler([&handlers] { ++handlers; });
+    editor.showAndCenter();
+    EXPECT_TRUE(editor.window()->close());
+    EXPECT_FALSE(editor.window()->isVisible());
+    EXPECT_EQ(handlers, 0);
+}
+
 TEST(CVTUpdatePostWindowController, TabInTheDescriptionMovesOnWithoutTypingATab) {
     EditorTestContext context;
     CVTUpdatePostWindowController editor(capturedPage(), CVTUpdateType::Add);

@@ -2,10 +2,12 @@
 
 #include "listwindow/CVTListTableCellView.h"
 #include "controls/HNRoundButton.h"
+#include "listwindow/ListImages.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -40,12 +42,33 @@ TEST(CVTListTableCellViewTest, AReusedCellIsFilledAnew) {
     EXPECT_TRUE(cell.titleLabel()->toolTip().contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; co\n\n&lt;i&gt;note&lt;/i&gt;")));
     EXPECT_EQ(cell.urlLabel()->text(), QStringLiteral("icons.example.org"));
     EXPECT_FALSE(cell.urlLabel()->isHidden());
+    // The tooltips read as the outside text itself, whatever it holds.
+    QTextDocument shown;
+    shown.setHtml(cell.titleLabel()->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>bold</b> & co\n\n<i>note</i>"));
+    unread->setUrl(QStringLiteral("https://icons.example.org/page?a=1&b=\"2\""));
+    cell.configure(*unread, true, {});
+    shown.setHtml(cell.urlLabel()->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("https://icons.example.org/page?a=1&b=\"2\""));
+    // A tag title with "&" makes no keyboard shortcut.
+    data.tag(QStringLiteral("one"))->setTitle(QStringLiteral("r&d"));
+    cell.configure(*unread, true, {});
+    for (auto* pill : cell.tagPanel()->findChildren<HNRoundButton*>()) EXPECT_TRUE(pill->shortcut().isEmpty());
 
     cell.configure(*read, false, {});
     EXPECT_TRUE(cell.unreadView()->isHidden());
     EXPECT_TRUE(cell.tagPanel()->findChildren<HNRoundButton*>().isEmpty());
     EXPECT_TRUE(cell.isFaviconDefault());
     EXPECT_TRUE(cell.urlLabel()->isHidden());
+}
+
+TEST(CVTListTableCellViewTest, OnlyTheRepositoryCellHasTheRepositoryIcons) {
+    CVTListTableCellView repoCell(true);
+    EXPECT_EQ(ListImages::nameOf(repoCell.languageView()->pixmap()), QStringLiteral("list-language"));
+    EXPECT_EQ(ListImages::nameOf(repoCell.starView()->pixmap()), QStringLiteral("list-star"));
+    EXPECT_EQ(ListImages::nameOf(repoCell.forkView()->pixmap()), QStringLiteral("list-fork"));
+    CVTListTableCellView plainCell(false);
+    EXPECT_FALSE(plainCell.starView());
 }
 
 TEST(CVTListTableCellViewTest, HostsThatCannotNameAFileAreRefused) {

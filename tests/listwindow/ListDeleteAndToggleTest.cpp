@@ -113,6 +113,7 @@ TEST_F(ListDeleteAndToggleTest, ConfirmedDeleteRemovesTheRowWithoutAReload) {
     EXPECT_TRUE(deleteRequests()[0].contains("url=http%3A%2F%2Fnotavalidwebsite.com%2F"));
     EXPECT_EQ(listedUrls(), (QStringList{kAll[0], kAll[2]}));
     EXPECT_EQ(list->listTableView()->numberOfRows(), 2);
+    EXPECT_EQ(list->listTableView()->selectedRow(), -1);  // not moved on to the next bookmark
     EXPECT_FALSE(Post::findByUrl(*context->reopen(), kAll[1]));
 }
 

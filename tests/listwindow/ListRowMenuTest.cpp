@@ -77,10 +77,19 @@ TEST_F(ListRowMenuTest, EntriesFollowTheReadMarkAndTheRepository) {
     EXPECT_FALSE(list.menuForRow(3));
     EXPECT_FALSE(list.menuForRow(-1));
 
-    // The copy entries act on the selected bookmark.
-    list.listTableView()->selectRow(1);
+    // An entry acts on the menu's bookmark, even after a reload moved its row and the selection.
+    data.post(QStringLiteral("newer"), 9);
+    list.reloadData();
+    list.listTableView()->selectRow(0);
     entry(*second, "Menu_Copy_title")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("read"));
+    EXPECT_EQ(list.listTableView()->selectedRow(), 2);
+    // A bookmark deleted meanwhile is left alone.
+    QGuiApplication::clipboard()->setText(QStringLiteral("former"));
+    data.store->deleteRecord(Post::findByUrl(*data.store, QStringLiteral("https://github.com/a/b")).get());
+    entry(*first, "Menu_Copy_URL")->trigger();
+    entry(*first, "Menu_Copy_Clone_URL")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("former"));
 }
 
 TEST_F(ListRowMenuTest, ShareOffersTheServicesAndHandsThemTheShareTextOrTheUrl) {

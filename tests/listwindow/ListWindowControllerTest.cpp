@@ -63,6 +63,22 @@ TEST_F(ListWindowControllerTest, ShowsNewestFirstWithCellsOnlyForTheRowsInView) 
     EXPECT_LT(first, last);
 }
 
+TEST_F(ListWindowControllerTest, ARowWhoseBookmarkWasDeletedShowsNothingUntilTheReload) {
+    data.post(QStringLiteral("kept"), 2);
+    auto gone = data.post(QStringLiteral("deleted by a merge"), 1);
+    ListWindowController list(*data.store);
+    list.show();
+    QCoreApplication::processEvents();
+    data.store->deleteRecord(gone.get());
+    list.refreshVisiableRows();
+    auto* cell = static_cast<CVTListTableCellView*>(list.listTableView()->cellForRow(1));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->titleLabel()->text().isEmpty());
+    EXPECT_FALSE(list.selectedPost());
+    list.listTableView()->selectRow(1);
+    EXPECT_FALSE(list.selectedPost());
+}
+
 TEST_F(ListWindowControllerTest, TypingInTheSearchFieldSearchesAtOnce) {
     data.post(QStringLiteral("Coffee notes"), 1);
     data.post(QStringLiteral("Tea"), 2);

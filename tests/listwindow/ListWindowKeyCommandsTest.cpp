@@ -2,7 +2,7 @@
 
 #include "listwindow/CVTListTableCellView.h"
 #include "listwindow/ListWindowController.h"
-#include "listwindow/ShortcutImages.h"
+#include "listwindow/ListImages.h"
 #include "store/CVTDefaults.h"
 #include "support/store/StoreTestContext.h"
 
@@ -114,6 +114,7 @@ TEST_F(ListWindowKeyCommandsTest, TypingAtTheTableBecomesTheSearch) {
         {"Shift-B", Qt::Key_B, Qt::ShiftModifier, 56, "B", 0x1, "B"},
         {"Shift-Space", Qt::Key_Space, Qt::ShiftModifier, kXSpace, " ", 0x1, " "},
         {"g, Caps Lock on", Qt::Key_G, Qt::NoModifier, 42, "G", 0x2, "G"},
+        {"Space, Caps Lock on", Qt::Key_Space, Qt::NoModifier, kXSpace, " ", 0x2, std::nullopt},
         {"Ctrl-Shift-T", Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, kXT, "\x14", 0x5, "T"},
         {"Meta-R", Qt::Key_R, Qt::MetaModifier, 27, "r", 0x40, std::nullopt},
         {"Shift-Down", Qt::Key_Down, Qt::ShiftModifier, kXDown, "", 0x1, std::nullopt},
@@ -229,15 +230,15 @@ TEST_F(ListWindowKeyCommandsTest, LeftCtrlShowsHintsOnTheFirstTenVisibleRows) {
     ASSERT_EQ(list.listTableView()->visibleRows(), std::make_pair(0, 12));
     KeyArrivals arrivals;
     list.listTableView()->installEventFilter(&arrivals);
-    const auto tagButtonImage = [&] { return ShortcutImages::nameOf(list.tagButton()->icon()); };
+    const auto tagButtonImage = [&] { return ListImages::nameOf(list.tagButton()->icon()); };
     EXPECT_EQ(tagButtonImage(), QStringLiteral("Menu"));
 
     key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, kXLeftCtrl);
     EXPECT_TRUE(list.showShortcutHint());
-    for (int row = 0; row < 10; ++row) EXPECT_EQ(hintOf(row), ShortcutImages::hintName(row + 1)) << row;
+    for (int row = 0; row < 10; ++row) EXPECT_EQ(hintOf(row), ListImages::hintName(row + 1)) << row;
     for (int row = 10; row <= 12; ++row) EXPECT_EQ(hintOf(row), QStringLiteral("favicon-default")) << row;
     auto* first = static_cast<CVTListTableCellView*>(list.listTableView()->cellForRow(0));
-    EXPECT_EQ(ShortcutImages::nameOf(first->faviconView()->pixmap()), QStringLiteral("shortcut-1"));
+    EXPECT_EQ(ListImages::nameOf(first->faviconView()->pixmap()), QStringLiteral("shortcut-1"));
     EXPECT_EQ(tagButtonImage(), QStringLiteral("shortcut-tag"));
 
     // A scroll ends the row hints; the tag button keeps its hint until Ctrl goes up.

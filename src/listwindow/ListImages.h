@@ -8,9 +8,10 @@ namespace corvat {
 
 // The list window's own images, drawn once and looked up by name: "shortcut-1" to "shortcut-10"
 // (the Ctrl-digit hints on the rows), "shortcut-tag" (the Ctrl-T hint on the tag button) and
-// "Menu" (the tag button). The same name always gives the same pixmap, so what a view shows can
+// "Menu" (the tag button), and the repository facts' "list-language", "list-star" and "list-fork".
+// The same name always gives the same pixmap, so what a view shows can
 // be named again.
-class ShortcutImages {
+class ListImages {
 public:
     static QString hintName(int number);  // "shortcut-<number>"
     // A null pixmap or icon for an unknown name.
