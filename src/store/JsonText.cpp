@@ -43,7 +43,12 @@ void appendUtf8(std::string& out, unsigned codePoint) {
 }  // namespace
 
 bool JsonText::escapesAreValid(std::string_view text) {
-    std::size_t k = text.find('\\');
+    // The texts are short and their escapes close together: looked for byte by byte.
+    auto nextEscape = [&](std::size_t from) {
+        while (from < text.size() && text[from] != '\\') ++from;
+        return from < text.size() ? from : std::string_view::npos;
+    };
+    std::size_t k = nextEscape(0);
     while (k != std::string_view::npos) {
         if (k + 1 >= text.size()) return false;
         const char kind = text[k + 1];
@@ -53,12 +58,13 @@ bool JsonText::escapesAreValid(std::string_view text) {
             if (!unit) return false;
             if (*unit >= 0xD800 && *unit <= 0xDFFF) return unescape(text).has_value();
             k += 6;
-        } else if (std::string_view("\"\\/bfnrt").find(kind) != std::string_view::npos) {
-            k += 2;
         } else {
-            return false;
+            switch (kind) {
+            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': k += 2; break;
+            default: return false;
+            }
         }
-        k = text.find('\\', k);
+        k = nextEscape(k);
     }
     return true;
 }

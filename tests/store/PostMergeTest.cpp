@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,71 @@ TEST(PostMerge, MergesInARowSeeEveryChangeBetweenThem) {
     context.store->deleteRecord(Post::findByUrl(*context.store, "https://example.com/d").get());
     EXPECT_EQ(merge(*context.store, list({record("a", "2"), record("b", "2"), record("d", "1"), record("e", "1")})), 1);
     EXPECT_EQ(context.reopen()->count(kPostEntity), 4u);
+}
+
+namespace {
+
+// Every stored post in store order with its texts and tags, then every tag in store order.
+std::string snapshot(const ObjectStore& store) {
+    QStringList lines;
+    for (const auto& post : Post::all(store)) {
+        QStringList tags;
+        for (const Tag* tag : post->tags()) tags.append(tag->title().value_or("-"));
+        tags.sort();
+        lines.append(QStringList{post->postHash().value_or("-"), post->postMeta().value_or("-"),
+                                 post->title().value_or("-"), post->url().value_or("-"), tags.join(' ')}
+                         .join('|'));
+    }
+    for (const auto& tag : store.fetchAllRecords(kTagEntity)) lines.append(static_cast<const Tag&>(*tag).title().value_or("-"));
+    return lines.join('\n').toStdString();
+}
+
+}  // namespace
+
+TEST(PostMerge, MergesInARowGiveWhatMergesFromScratchGive) {
+    const QByteArray noMeta = "{\"href\":\"https://example.com/c\",\"hash\":\"c\",\"tags\":\"t-c\"}";
+    const QByteArray noHash = "{\"href\":\"https://example.com/nohash\",\"meta\":\"1\"}";
+    const QByteArray bAgain = record("b", "9", "https://example.com/b-again");
+    const QByteArray bChanged = "{\"href\":\"https://example.com/b\",\"description\":\"new b\",\"hash\":\"b\","
+                                "\"meta\":\"2\",\"tags\":\"t-new common\"}";
+    const QByteArray aEscaped = record("a", "\\u0031");  // the same signature, written otherwise
+    const QByteArray dAccented = record("d", "\u00e9");
+    const QByteArray eEscaped = record("\\u0065", "1", "https://example.com/e");
+    auto retagged = [](const char* hash, const char* meta, const char* href = nullptr) {
+        QByteArray text = record(hash, meta, href);
+        return text.replace("\"tags\":\"", "\"tags\":\"new-" + QByteArray(meta) + "-" + hash + " ");
+    };
+    const std::vector<std::vector<QByteArray>> answers = {
+        {record("a", "1"), record("b", "1"), noMeta, record("d", "1"), noHash, bAgain},
+        {record("a", "1"), record("b", "1"), noMeta, record("d", "1"), noHash, bAgain},
+        {record("a", "1"), bChanged, noMeta, record("d", "1"), noHash, bAgain},
+        {aEscaped, bChanged, noMeta, record("d", "1"), noHash, bAgain},
+        {aEscaped, bChanged, noMeta, record("d", "1"), noHash, bAgain},
+        {aEscaped, bChanged, noMeta, dAccented, noHash, bAgain},
+        {aEscaped, bChanged, noMeta, dAccented, noHash, bAgain},
+        {dAccented, aEscaped, bChanged, noMeta, noHash},
+        {eEscaped, dAccented, bChanged, noMeta},
+        {eEscaped, dAccented, bChanged, noMeta},
+        // Refilled in hash order, not the answer's: their new tags are made in that order.
+        {retagged("\\u0065", "2", "https://example.com/e"), retagged("d", "2"), retagged("b", "3"), noMeta},
+        {},
+        {},
+    };
+    // The merges in a row first: a merge into another store in between would leave nothing kept.
+    test::StoreTestContext inARow;
+    std::vector<std::pair<int, std::string>> results;
+    for (const auto& answer : answers) {
+        const int count = merge(*inARow.store, list(answer));
+        results.emplace_back(count, snapshot(*inARow.store));
+        EXPECT_FALSE(inARow.store->hasChanges());
+    }
+    test::StoreTestContext fromScratch;
+    test::StoreTestContext elsewhere;
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        SCOPED_TRACE(k);
+        merge(*elsewhere.store, list({}));
+        EXPECT_EQ(merge(*fromScratch.store, list(answers[k])), results[k].first);
+        EXPECT_EQ(snapshot(*fromScratch.store), results[k].second);
+    }
+    EXPECT_EQ(snapshot(*inARow.reopen()), results.back().second);
 }

@@ -57,6 +57,9 @@ TEST(PostRecordList, RefusesWrongShapesAndBrokenAnswers) {
         {"[{\"href\":\"a\"}", PostRecordList::Status::NotJson},
         {"[{\"href\":\"a\"}] trailing", PostRecordList::Status::NotJson},
         {"", PostRecordList::Status::NotJson},
+        // A broken escape after good records: no record is kept.
+        {R"([{"href":"a"},{"href":"a text longer than one block \x"}])", PostRecordList::Status::NotJson},
+        {R"([{"href":"a"},{"a key longer than one block \x":"b"}])", PostRecordList::Status::NotJson},
     };
     for (const auto& c : cases) {
         PostRecordList list;
@@ -87,4 +90,21 @@ TEST(JsonText, MalformedEscapesAreRefused) {
     }
     EXPECT_EQ(JsonText::unescape(R"(\"\\\/\b\f\n\r\t\u0041)"), std::optional<std::string>("\"\\/\b\f\n\r\tA"));
     EXPECT_TRUE(JsonText::escapesAreValid(R"(a\"\\\/\b\f\n\r\t\u0041\ud83d\ude00z)"));
+}
+
+TEST(PostRecordList, EscapesAreFoundWhereverTheyStand) {
+    // Escapes at the edges of the sixteen-byte blocks the texts are searched in, and long keys.
+    PostRecordList list;
+    ASSERT_EQ(list.parse(R"([{"href":"0123456789abcde\/","description":"0123456789abcdef\/",)"
+                         R"("extended":"0123456789abcdef0123456789abcdef","a key longer than sixteen":"x",)"
+                         R"("t\u0061gs":"\"a\" b","hash":"\u0068"}])"),
+              PostRecordList::Status::Ok);
+    const PostRecord& record = list.records().at(0);
+    EXPECT_TRUE(record.href->escaped);
+    EXPECT_EQ(record.href->toQString(), QStringLiteral("0123456789abcde/"));
+    EXPECT_TRUE(record.description->escaped);
+    EXPECT_EQ(record.description->toQString(), QStringLiteral("0123456789abcdef/"));
+    EXPECT_FALSE(record.extended->escaped);
+    EXPECT_EQ(record.tags->decoded(), std::optional<std::string>("\"a\" b"));
+    EXPECT_EQ(record.hash->toQString(), QStringLiteral("h"));
 }
