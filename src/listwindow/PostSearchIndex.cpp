@@ -5,260 +5,465 @@
 #include "store/StringHelpers.h"
 
 #include <QSet>
-#include <QStringView>
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <limits>
-#include <unordered_map>
+#include <thread>
 
 namespace corvat {
-
-struct PostSearchIndex::PostEntry {
-    const ManagedObject* object = nullptr;  // kept from reuse by its handle in handles_
-    qint64 id = 0;
-    QString title;   // shares the stored text, so a change shows as another buffer
-    QByteArray folded;  // case-folded, UTF-8
-    bool hasTitle = false;
-    bool hasTime = false;
-    double time = 0;
-    std::vector<const ManagedObject*> tags;  // as the bookmark's tag set enumerates them
-    std::array<const void*, 5> prefetch{};  // what the next walk reads: object, values, tag set
-};
 
 struct PostSearchIndex::TagEntry {
     const ManagedObject* object = nullptr;
     qint64 id = 0;
-    ObjectHandle<Tag> handle;
     QString title;
-    QByteArray folded;  // case-folded, UTF-8
     bool hasTitle = false;
-    bool fresh = true;
-    std::array<const void*, 2> prefetch{};
+};
+
+// Bookmarks read from the store, by place, with their titles copied for folding off the main thread.
+struct PostSearchIndex::PostBatch {
+    std::vector<qint64> ids;
+    std::vector<std::uint64_t> keys;
+    std::vector<QString> titles;
+    std::vector<std::uint32_t> tagStarts{0};
+    std::vector<qint64> tagIds;
+    std::vector<ObjectHandle<Post>> handles;
 };
 
 namespace {
 
 constexpr std::uint32_t kNoPosition = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t kNoTime = std::numeric_limits<std::uint64_t>::max();
+
+// Where a bookmark sorts, as one number: the later its time the smaller, a bookmark without a time
+// after all the others. Equal numbers keep the store's order.
+std::uint64_t sortKey(const AttributeValue& value) {
+    double time = 0;
+    if (const auto* number = std::get_if<double>(&value)) {
+        time = *number;
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+        time = *flag ? 1.0 : 0.0;
+    } else {
+        return kNoTime;
+    }
+    if (time == 0) time = 0;  // -0 is 0
+    const auto bits = std::bit_cast<std::uint64_t>(time);
+    const std::uint64_t ascending = bits >> 63 ? ~bits : bits | (std::uint64_t(1) << 63);
+    return std::min(~ascending, kNoTime - 1);
+}
+
+// Sorts places by key, equal keys in ascending places: a stable radix sort, 11 bits a pass,
+// skipping the passes where every key has the same digit.
+void sortByKey(const std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& order) {
+    struct Item {
+        std::uint64_t key;
+        std::uint32_t place;
+    };
+    const std::size_t count = keys.size();
+    std::vector<Item> items(count), spare(count);
+    for (std::uint32_t place = 0; place < count; ++place) items[place] = {keys[place], place};
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    std::vector<std::uint32_t> counts(kBuckets);
+    for (int shift = 0; shift < 64; shift += kBits) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const Item& item : items) ++counts[(item.key >> shift) & (kBuckets - 1)];
+        if (std::find(counts.begin(), counts.end(), std::uint32_t(count)) != counts.end()) continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& bucket : counts) sum += std::exchange(bucket, sum);
+        for (const Item& item : items) spare[counts[(item.key >> shift) & (kBuckets - 1)]++] = item;
+        items.swap(spare);
+    }
+    order.resize(count);
+    for (std::size_t k = 0; k < count; ++k) order[k] = items[k].place;
+}
 
 template <class T>
-ObjectHandle<T> handleOf(const ManagedObject& object) {
-    return ObjectHandle<T>(std::static_pointer_cast<T>(const_cast<ManagedObject&>(object).shared_from_this()));
+ObjectHandle<T> handleOf(const ObjectStore::ObjectPtr& object) {
+    return ObjectHandle<T>(std::static_pointer_cast<T>(object));
 }
 
-// Takes the object's title into the entry; true when it differs from what the entry held.
-template <class Entry>
-bool readTitle(Entry& entry, const ManagedObject& object, int attribute) {
-    const QString* title = object.textPointer(attribute);
-    if (!title) {
-        if (!entry.hasTitle) return false;
-        entry.hasTitle = false;
-        entry.title.clear();
-        entry.folded.clear();
-        return true;
+// Folds the titles into one list, on a few threads when there are many, letting go of each
+// title once folded.
+FoldedTextList foldAll(std::vector<QString>& titles) {
+    constexpr std::size_t kPerThread = 16384;
+    const std::size_t count = titles.size();
+    const std::size_t threads = std::clamp<std::size_t>(std::min<std::size_t>(count / kPerThread, std::thread::hardware_concurrency()), 1, 8);
+    const auto foldRange = [&titles](std::size_t from, std::size_t to, FoldedTextList& list) {
+        std::size_t bytes = 0;
+        for (std::size_t k = from; k < to; ++k) bytes += std::size_t(titles[k].size()) + 1;
+        list.reserve(to - from, bytes + bytes / 8);
+        for (std::size_t k = from; k < to; ++k) {
+            list.append(titles[k]);
+            titles[k] = QString();
+        }
+    };
+    std::vector<FoldedTextList> parts(threads);
+    std::vector<std::thread> workers;
+    for (std::size_t part = 1; part < threads; ++part) {
+        workers.emplace_back(foldRange, count * part / threads, count * (part + 1) / threads, std::ref(parts[part]));
     }
-    if (entry.hasTitle && title->constData() == entry.title.constData() && title->size() == entry.title.size()) {
-        return false;
-    }
-    entry.hasTitle = true;
-    entry.title = *title;
-    entry.folded = title->toCaseFolded().toUtf8();
-    return true;
-}
-
-// Walks the objects of one entity in store order (ascending ids) against the entries of the last
-// walk, keeping the entries of objects still there and making entries for new ones. The objects
-// lie all over the heap, so the walk asks ahead for the memory the coming entries read, at the
-// addresses they recorded last time (a stale address only costs a wasted prefetch).
-template <class Entry, class Update>
-bool merge(const ObjectStore& store, int entity, std::vector<Entry>& entries, Update update) {
-    constexpr std::size_t kAhead = 12;
-    std::vector<Entry> next;
-    next.reserve(store.count(entity));
-    std::size_t cursor = 0;
-    bool changed = false;
-    store.fetchAllMatching(entity, [&](const ManagedObject& object) {
-        if (cursor + kAhead < entries.size()) {
-            for (const void* address : entries[cursor + kAhead].prefetch) __builtin_prefetch(address);
-        }
-        const qint64 id = object.objectId();
-        while (cursor < entries.size() && entries[cursor].id < id) {
-            ++cursor;
-            changed = true;
-        }
-        if (cursor < entries.size() && entries[cursor].id == id && entries[cursor].object == &object) {
-            next.push_back(std::move(entries[cursor++]));
-        } else {
-            next.emplace_back();
-            next.back().object = &object;
-            next.back().id = id;
-            changed = true;
-        }
-        if (update(next.back(), object)) changed = true;
-        return false;
-    });
-    if (cursor < entries.size()) changed = true;
-    entries = std::move(next);
-    return changed;
+    foldRange(0, count / threads, parts[0]);
+    for (std::thread& worker : workers) worker.join();
+    if (threads == 1) return std::move(parts[0]);
+    FoldedTextList all;
+    std::size_t bytes = 0;
+    for (const FoldedTextList& part : parts) bytes += part.bytes();
+    all.reserve(count, bytes);
+    for (const FoldedTextList& part : parts) all.appendList(part);
+    return all;
 }
 
 }  // namespace
 
-void PostSearchIndex::Found::add(qint64 id) {
-    if (id < 0) return;
-    const std::size_t word = std::size_t(id) / 64;
-    if (word >= bits_.size()) bits_.resize(word + 1, 0);
-    const std::uint64_t bit = std::uint64_t(1) << (id % 64);
-    if (!(bits_[word] & bit)) {
-        bits_[word] |= bit;
-        ++count_;
-    }
+void PostSearchIndex::Found::countBits() {
+    count_ = 0;
+    for (std::uint64_t word : bits_) count_ += std::size_t(std::popcount(word));
 }
 
-PostSearchIndex::PostSearchIndex(ObjectStore& store) : store_(store) {}
+PostSearchIndex::PostSearchIndex(ObjectStore& store) : store_(store), reader_(store.addChangeReader()) {}
 
-PostSearchIndex::~PostSearchIndex() = default;
-
-void PostSearchIndex::refreshIfChanged() {
-    if (!handles_ || store_.hasChanges() || store_.count(kPostEntity) != posts_.size() ||
-        store_.count(kTagEntity) != tags_.size()) {
-        refresh();
-    }
-}
+PostSearchIndex::~PostSearchIndex() { store_.removeChangeReader(reader_); }
 
 void PostSearchIndex::refresh() {
-    refreshPosts();
-    refreshTags();
-    if (orderStale_) rebuildOrder();
-    if (tagPostsStale_) {
-        rebuildTagPosts();
-        displayUntagged_.resize(order_.size());
-        for (std::size_t position = 0; position < order_.size(); ++position) {
-            displayUntagged_[position] = posts_[order_[position]].tags.empty();
-        }
+    const ObjectStore::ChangeSet tagChanges = store_.takeChanges(reader_, kTagEntity);
+    const ObjectStore::ChangeSet postChanges = store_.takeChanges(reader_, kPostEntity);
+    if (tagChanges.empty() && postChanges.empty()) return;
+    const bool tagsMoved = tagChanges.everything ? rebuildTags() : applyTagChanges(tagChanges);
+    bool tagLinksChanged = true;
+    if (postChanges.everything) {
+        rebuildPosts();
+    } else {
+        tagLinksChanged = applyPostChanges(postChanges);
     }
-    if (titlesStale_) {
-        titles_.clear();
-        for (std::uint32_t index : order_) titles_.append(posts_[index].folded);
-        titlesStale_ = false;
-    }
-    if (tagTitlesStale_) {
-        tagTitles_.clear();
-        for (const TagEntry& tag : tags_) tagTitles_.append(tag.hasTitle ? tag.folded : QByteArray());
-        tagTitlesStale_ = false;
-    }
+    if (tagsMoved || tagLinksChanged) rebuildTagPosts();
 }
 
-void PostSearchIndex::refreshPosts() {
-    bool titlesChanged = false;
-    bool tagsChanged = false;
-    const bool changed = merge(store_, kPostEntity, posts_, [&](PostEntry& entry, const ManagedObject& object) {
-        bool entryChanged = false;
-        const ObjectSet& tagSet = object.toMany(Post::kTags);
-        entry.prefetch = {&object, object.valueAddress(Post::kTitle), object.valueAddress(Post::kCreatedTime), &tagSet,
-                          tagSet.items().data()};
-        if (readTitle(entry, object, Post::kTitle)) titlesChanged = true;
-        const AttributeValue& value = object.value(Post::kCreatedTime);
-        bool hasTime = true;
-        double time = 0;
-        if (const auto* number = std::get_if<double>(&value)) {
-            time = *number;
-        } else if (const auto* flag = std::get_if<bool>(&value)) {
-            time = *flag ? 1.0 : 0.0;
-        } else {
-            hasTime = false;
+// ---- Bookmarks
+
+PostSearchIndex::PostBatch PostSearchIndex::readPosts(const std::vector<ObjectStore::ObjectPtr>& objects) {
+    PostBatch batch;
+    const std::size_t count = objects.size();
+    batch.ids.reserve(count);
+    batch.keys.reserve(count);
+    batch.titles.reserve(count);
+    batch.tagStarts.reserve(count + 1);
+    batch.tagIds.reserve(count * 3);
+    batch.handles.reserve(count);
+    // The objects lie all over the heap: ask ahead for the object, then for its values and tag
+    // set, then for the title's characters and the set's items, then for the tags.
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + 16 < count) {
+            const auto* ahead = reinterpret_cast<const char*>(objects[k + 16].get());
+            for (std::size_t line = 0; line < sizeof(Post); line += 64) __builtin_prefetch(ahead + line);
         }
-        if (hasTime != entry.hasTime || time != entry.time) {
-            entry.hasTime = hasTime;
-            entry.time = time;
-            entryChanged = true;
+        if (k + 8 < count) {
+            const ManagedObject& ahead = *objects[k + 8];
+            __builtin_prefetch(ahead.valueAddress(Post::kTitle));
+            __builtin_prefetch(ahead.valueAddress(Post::kCreatedTime));
+            __builtin_prefetch(&ahead.toMany(Post::kTags));
         }
-        const std::vector<ManagedObject*>& tags = tagSet.items();
-        if (!std::equal(tags.begin(), tags.end(), entry.tags.begin(), entry.tags.end())) {
-            entry.tags.assign(tags.begin(), tags.end());
-            tagsChanged = true;
+        if (k + 4 < count) {
+            const ManagedObject& ahead = *objects[k + 4];
+            if (const QString* title = ahead.textPointer(Post::kTitle)) __builtin_prefetch(title->constData());
+            __builtin_prefetch(ahead.toMany(Post::kTags).items().data());
         }
-        return entryChanged;
-    });
-    if (changed) {
-        orderStale_ = true;
+        if (k + 2 < count) {
+            for (const ManagedObject* tag : objects[k + 2]->toMany(Post::kTags)) __builtin_prefetch(tag);
+        }
+        const ManagedObject& object = *objects[k];
+        batch.ids.push_back(object.objectId());
+        batch.keys.push_back(sortKey(object.value(Post::kCreatedTime)));
+        const QString* title = object.textPointer(Post::kTitle);
+        batch.titles.push_back(title ? *title : QString());
+        const std::size_t first = batch.tagIds.size();
+        for (const ManagedObject* tag : object.toMany(Post::kTags)) batch.tagIds.push_back(tag->objectId());
+        std::sort(batch.tagIds.begin() + std::ptrdiff_t(first), batch.tagIds.end());
+        batch.tagStarts.push_back(std::uint32_t(batch.tagIds.size()));
+        batch.handles.push_back(handleOf<Post>(objects[k]));
+    }
+    return batch;
+}
+
+void PostSearchIndex::rebuildPosts() {
+    PostBatch batch = readPosts(store_.storedObjects(kPostEntity));
+    // The titles fold on other threads while this one sorts.
+    FoldedTextList titles;
+    std::thread folder;
+    if (batch.titles.size() > 4096) {
+        folder = std::thread([&] { titles = foldAll(batch.titles); });
+    } else {
+        titles = foldAll(batch.titles);
+    }
+    ids_ = std::move(batch.ids);
+    keys_ = std::move(batch.keys);
+    tagStarts_ = std::move(batch.tagStarts);
+    tagIds_ = std::move(batch.tagIds);
+    handles_ = std::make_shared<PostRows::HandleTable>(std::move(batch.handles));
+    sortOrder();
+    if (folder.joinable()) folder.join();
+    titles_ = std::move(titles);
+    rebuildDisplay();
+}
+
+std::uint32_t PostSearchIndex::placeOfPost(qint64 id) const {
+    if (id < 0 || std::size_t(id) >= positionById_.size() || positionById_[std::size_t(id)] == kNoPosition) return kNoPosition;
+    return order_[positionById_[std::size_t(id)]];
+}
+
+// Takes in what changed since the last refresh, touching only those bookmarks in the store; the
+// index's own arrays are walked once when bookmarks come or go or texts change length. True when
+// some bookmark's tags changed.
+bool PostSearchIndex::applyPostChanges(const ObjectStore::ChangeSet& changes) {
+    const std::size_t oldCount = ids_.size();
+    std::vector<std::uint32_t> gone;
+    for (qint64 id : changes.deleted) {
+        const std::uint32_t place = placeOfPost(id);
+        if (place != kNoPosition) gone.push_back(place);
+    }
+    std::sort(gone.begin(), gone.end());
+
+    // Changed bookmarks: their new key, title and tags, kept where they differ.
+    std::vector<std::uint32_t> moved;            // places whose key changed
+    std::vector<std::uint32_t> retitled;         // places whose folded title changed
+    FoldedTextList newTitles;
+    std::vector<std::uint32_t> retagged;         // places whose tags changed
+    std::vector<std::uint32_t> newTagStarts{0};
+    std::vector<qint64> newTagIds;
+    std::string folded;
+    std::vector<qint64> tags;
+    for (const ObjectStore::ObjectPtr& object : changes.changed) {
+        const std::uint32_t place = placeOfPost(object->objectId());
+        if (place == kNoPosition) {
+            // Not known here, which the change set rules out: read the store again.
+            rebuildPosts();
+            return true;
+        }
+        const std::uint64_t key = sortKey(object->value(Post::kCreatedTime));
+        if (key != keys_[place]) {
+            keys_[place] = key;
+            moved.push_back(place);
+        }
+        folded.clear();
+        if (const QString* title = object->textPointer(Post::kTitle)) FoldedTextList::fold(*title, folded);
+        if (folded != titles_.folded(place)) {
+            retitled.push_back(place);
+            newTitles.appendFolded(folded);
+        }
+        tags.clear();
+        for (const ManagedObject* tag : object->toMany(Post::kTags)) tags.push_back(tag->objectId());
+        std::sort(tags.begin(), tags.end());  // a set: the order it enumerates in is no change
+        if (!std::equal(tags.begin(), tags.end(), tagIds_.begin() + tagStarts_[place], tagIds_.begin() + tagStarts_[place + 1])) {
+            retagged.push_back(place);
+            newTagIds.insert(newTagIds.end(), tags.begin(), tags.end());
+            newTagStarts.push_back(std::uint32_t(newTagIds.size()));
+        }
+    }
+    PostBatch added = readPosts(changes.inserted);
+    if (gone.empty() && added.ids.empty() && moved.empty() && retitled.empty() && retagged.empty()) return false;
+
+    // Rebuilds each array of places in one walk: dropping the gone, taking the changed, adding the new.
+    const bool reshaped = !gone.empty() || !added.ids.empty();
+    std::vector<std::uint32_t> newPlace;  // old place -> place after the walk
+    if (reshaped) {
+        newPlace.resize(oldCount);
+        std::uint32_t next = 0;
+        auto dropped = gone.begin();
+        for (std::uint32_t place = 0; place < oldCount; ++place) {
+            if (dropped != gone.end() && *dropped == place) {
+                newPlace[place] = kNoPosition;
+                ++dropped;
+            } else {
+                newPlace[place] = next++;
+            }
+        }
+        std::vector<qint64> ids;
+        std::vector<std::uint64_t> keys;
+        ids.reserve(oldCount - gone.size() + added.ids.size());
+        keys.reserve(ids.capacity());
         auto handles = std::make_shared<PostRows::HandleTable>();
-        handles->reserve(posts_.size());
-        for (const PostEntry& entry : posts_) handles->push_back(handleOf<Post>(*entry.object));
+        handles->reserve(ids.capacity());
+        for (std::uint32_t place = 0; place < oldCount; ++place) {
+            if (newPlace[place] == kNoPosition) continue;
+            ids.push_back(ids_[place]);
+            keys.push_back(keys_[place]);
+            handles->push_back((*handles_)[place]);
+        }
+        ids.insert(ids.end(), added.ids.begin(), added.ids.end());
+        keys.insert(keys.end(), added.keys.begin(), added.keys.end());
+        handles->insert(handles->end(), std::make_move_iterator(added.handles.begin()), std::make_move_iterator(added.handles.end()));
+        ids_ = std::move(ids);
+        keys_ = std::move(keys);
         handles_ = std::move(handles);
     }
-    if (titlesChanged) titlesStale_ = true;
-    if (changed || tagsChanged) tagPostsStale_ = true;
+    if (reshaped || !retitled.empty()) {
+        spareTitles_.assignEdited(titles_, retitled, newTitles, gone);
+        if (!added.titles.empty()) spareTitles_.appendList(foldAll(added.titles));
+        std::swap(titles_, spareTitles_);
+    }
+    if (reshaped || !retagged.empty()) {
+        std::vector<std::uint32_t> starts{0};
+        std::vector<qint64> ids;
+        starts.reserve(ids_.size() + 1);
+        ids.reserve(tagIds_.size() + newTagIds.size() + added.tagIds.size());
+        std::size_t next = 0;
+        for (std::uint32_t place = 0; place < oldCount; ++place) {
+            const bool changed = next < retagged.size() && retagged[next] == place;
+            if (!reshaped || newPlace[place] != kNoPosition) {
+                if (changed) {
+                    ids.insert(ids.end(), newTagIds.begin() + newTagStarts[next], newTagIds.begin() + newTagStarts[next + 1]);
+                } else {
+                    ids.insert(ids.end(), tagIds_.begin() + tagStarts_[place], tagIds_.begin() + tagStarts_[place + 1]);
+                }
+                starts.push_back(std::uint32_t(ids.size()));
+            }
+            if (changed) ++next;
+        }
+        const auto base = std::uint32_t(ids.size());
+        ids.insert(ids.end(), added.tagIds.begin(), added.tagIds.end());
+        for (std::size_t k = 1; k < added.tagStarts.size(); ++k) starts.push_back(base + added.tagStarts[k]);
+        tagStarts_ = std::move(starts);
+        tagIds_ = std::move(ids);
+    }
+
+    // The display order: the bookmarks that kept their key stay in order; the moved and the new
+    // are sorted and merged in.
+    if (reshaped || !moved.empty()) {
+        const auto remap = [&](std::uint32_t place) { return reshaped ? newPlace[place] : place; };
+        std::vector<char> out(oldCount, 0);
+        for (std::uint32_t place : moved) out[place] = 1;
+        std::vector<std::uint32_t> stay;
+        stay.reserve(ids_.size());
+        for (std::uint32_t place : order_) {
+            if (!out[place] && remap(place) != kNoPosition) stay.push_back(remap(place));
+        }
+        std::vector<std::uint32_t> again;
+        for (std::uint32_t place : moved) {
+            if (remap(place) != kNoPosition) again.push_back(remap(place));
+        }
+        for (std::size_t k = 0; k < added.ids.size(); ++k) again.push_back(std::uint32_t(oldCount - gone.size() + k));
+        const auto before = [this](std::uint32_t x, std::uint32_t y) {
+            return keys_[x] != keys_[y] ? keys_[x] < keys_[y] : x < y;
+        };
+        std::sort(again.begin(), again.end(), before);
+        order_.resize(ids_.size());
+        std::merge(stay.begin(), stay.end(), again.begin(), again.end(), order_.begin(), before);
+        rebuildDisplay();
+    } else {
+        for (std::uint32_t place : retagged) {
+            displayUntagged_[positionById_[std::size_t(ids_[place])]] = tagStarts_[place] == tagStarts_[place + 1];
+        }
+    }
+    return reshaped || !retagged.empty();
 }
 
-void PostSearchIndex::refreshTags() {
-    bool titlesChanged = false;
-    const bool changed = merge(store_, kTagEntity, tags_, [&](TagEntry& entry, const ManagedObject& object) {
-        if (entry.fresh) {
-            entry.handle = handleOf<Tag>(object);
-            entry.fresh = false;
+void PostSearchIndex::sortOrder() { sortByKey(keys_, order_); }
+
+void PostSearchIndex::rebuildDisplay() {
+    const std::size_t count = order_.size();
+    displayIds_.resize(count);
+    displayUntagged_.resize(count);
+    const qint64 maxId = ids_.empty() ? -1 : ids_.back();
+    positionById_.assign(std::size_t(maxId + 1), kNoPosition);
+    for (std::size_t position = 0; position < count; ++position) {
+        const std::uint32_t place = order_[position];
+        const qint64 id = ids_[place];
+        displayIds_[position] = id;
+        displayUntagged_[position] = tagStarts_[place] == tagStarts_[place + 1];
+        positionById_[std::size_t(id)] = std::uint32_t(position);
+    }
+}
+
+// ---- Tags
+
+bool PostSearchIndex::rebuildTags() {
+    const auto& objects = store_.storedObjects(kTagEntity);
+    tags_.clear();
+    tags_.reserve(objects.size());
+    for (const ObjectStore::ObjectPtr& object : objects) {
+        TagEntry entry;
+        entry.object = object.get();
+        entry.id = object->objectId();
+        if (const QString* title = object->textPointer(Tag::kTitle)) {
+            entry.title = *title;
+            entry.hasTitle = true;
         }
-        entry.prefetch = {&object, object.valueAddress(Tag::kTitle)};
-        if (readTitle(entry, object, Tag::kTitle)) titlesChanged = true;
-        return false;
-    });
-    if (changed || titlesChanged) tagTitlesStale_ = true;
-    if (changed) tagPostsStale_ = true;
+        tags_.push_back(std::move(entry));
+    }
+    tagTitles_.clear();
+    for (const TagEntry& tag : tags_) tagTitles_.append(tag.title);
+    const qint64 maxId = tags_.empty() ? -1 : tags_.back().id;
+    tagPlaceById_.assign(std::size_t(maxId + 1), kNoPosition);
+    for (std::uint32_t place = 0; place < tags_.size(); ++place) tagPlaceById_[std::size_t(tags_[place].id)] = place;
+    return true;
+}
+
+// Takes in the tags that changed; true when tags came or went.
+bool PostSearchIndex::applyTagChanges(const ObjectStore::ChangeSet& changes) {
+    if (!changes.deleted.empty() || !changes.inserted.empty()) return rebuildTags();
+    bool retitled = false;
+    for (const ObjectStore::ObjectPtr& object : changes.changed) {
+        const qint64 id = object->objectId();
+        if (id < 0 || std::size_t(id) >= tagPlaceById_.size() || tagPlaceById_[std::size_t(id)] == kNoPosition) return rebuildTags();
+        TagEntry& entry = tags_[tagPlaceById_[std::size_t(id)]];
+        const QString* title = object->textPointer(Tag::kTitle);
+        if (title ? entry.hasTitle && *title == entry.title : !entry.hasTitle) continue;
+        entry.title = title ? *title : QString();
+        entry.hasTitle = title != nullptr;
+        retitled = true;
+    }
+    if (retitled) {
+        tagTitles_.clear();
+        for (const TagEntry& tag : tags_) tagTitles_.append(tag.title);
+    }
+    return false;
 }
 
 void PostSearchIndex::rebuildTagPosts() {
-    std::unordered_map<const ManagedObject*, std::uint32_t> placeOfTag;
-    placeOfTag.reserve(tags_.size());
-    for (std::uint32_t place = 0; place < tags_.size(); ++place) placeOfTag.emplace(tags_[place].object, place);
-    tagPosts_.assign(tags_.size(), {});
-    for (std::uint32_t place = 0; place < posts_.size(); ++place) {
-        for (const ManagedObject* tag : posts_[place].tags) {
-            const auto found = placeOfTag.find(tag);
-            if (found != placeOfTag.end()) tagPosts_[found->second].push_back(posts_[place].id);
+    const auto tagPlace = [this](qint64 id) {
+        return id >= 0 && std::size_t(id) < tagPlaceById_.size() ? tagPlaceById_[std::size_t(id)] : kNoPosition;
+    };
+    tagPostStarts_.assign(tags_.size() + 1, 0);
+    for (qint64 tag : tagIds_) {
+        const std::uint32_t place = tagPlace(tag);
+        if (place != kNoPosition) ++tagPostStarts_[place + 1];
+    }
+    for (std::size_t place = 0; place < tags_.size(); ++place) tagPostStarts_[place + 1] += tagPostStarts_[place];
+    tagPostIds_.resize(tagPostStarts_.back());
+    std::vector<std::uint32_t> fill(tagPostStarts_.begin(), tagPostStarts_.end() - 1);
+    for (std::size_t post = 0; post < ids_.size(); ++post) {
+        for (std::uint32_t k = tagStarts_[post]; k < tagStarts_[post + 1]; ++k) {
+            const std::uint32_t place = tagPlace(tagIds_[k]);
+            if (place != kNoPosition) tagPostIds_[fill[place]++] = ids_[post];
         }
     }
-    tagPostsStale_ = false;
 }
 
-void PostSearchIndex::rebuildOrder() {
-    order_.resize(posts_.size());
-    for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    // The entries are in ascending ids, so ties keep the store's order as a sorted fetch does.
-    std::sort(order_.begin(), order_.end(), [this](std::uint32_t x, std::uint32_t y) {
-        const PostEntry& a = posts_[x];
-        const PostEntry& b = posts_[y];
-        if (a.hasTime != b.hasTime) return a.hasTime;
-        if (a.hasTime && a.time != b.time) return a.time > b.time;
-        return x < y;
-    });
-    const qint64 maxId = posts_.empty() ? -1 : posts_.back().id;
-    positionById_.assign(std::size_t(maxId + 1), kNoPosition);
-    for (std::uint32_t position = 0; position < order_.size(); ++position) {
-        positionById_[std::size_t(posts_[order_[position]].id)] = position;
-    }
-    displayIds_.resize(order_.size());
-    for (std::size_t position = 0; position < order_.size(); ++position) displayIds_[position] = posts_[order_[position]].id;
-    orderStale_ = false;
-    titlesStale_ = true;
-    tagPostsStale_ = true;
-}
+// ---- Queries
 
 std::shared_ptr<const PostSearchIndex::Found> PostSearchIndex::search(const QString& keyword) {
-    refreshIfChanged();
+    refresh();
     auto found = std::make_shared<Found>();
-    if (!posts_.empty()) found->bits_.assign(std::size_t(posts_.back().id) / 64 + 1, 0);
+    // Every id the index holds is within the bits: they end with the largest.
+    if (!ids_.empty()) found->bits_.assign(std::size_t(ids_.back()) / 64 + 1, 0);
     if (keyword.isEmpty()) {
-        for (const PostEntry& entry : posts_) found->add(entry.id);
+        for (qint64 id : ids_) found->add(id);
+        found->countBits();
         return found;
     }
+    std::string needle;
     for (const QString& token : WordTokenizer::arrayWithWordTokenize(keyword)) {
         if (StringHelpers::trim(token).isEmpty()) continue;
-        const QString folded = token.toCaseFolded();
-        tagTitles_.forEachContaining(folded, [&](std::size_t tag) {
-            for (qint64 id : tagPosts_[tag]) found->add(id);
-        });
-        titles_.forEachContaining(folded, [&](std::size_t position) { found->add(displayIds_[position]); });
+        needle.clear();
+        FoldedTextList::fold(token, needle);
+        tagTitles_.findAll(needle, hits_);
+        for (std::uint32_t tag : hits_) {
+            for (std::uint32_t k = tagPostStarts_[tag]; k < tagPostStarts_[tag + 1]; ++k) found->add(tagPostIds_[k]);
+        }
+        titles_.findAll(needle, hits_);
+        for (std::uint32_t place : hits_) found->add(ids_[place]);
     }
+    found->countBits();
     return found;
 }
 
@@ -273,20 +478,28 @@ std::vector<const ManagedObject*> PostSearchIndex::filterTags(const QStringList&
 }
 
 PostRows PostSearchIndex::rows(BaseRequest base, const QStringList& filterKeys, const Found* found) {
-    refreshIfChanged();
+    refresh();
+    std::vector<std::uint32_t> result;
+    const std::vector<const ManagedObject*> tags = filterTags(filterKeys);
+    if (tags.empty()) {
+        if (base == BaseRequest::AllPosts && !found) return PostRows(handles_, order_);
+        const std::size_t count = order_.size();
+        result.resize(count);
+        std::size_t size = 0;
+        // Without branches: every place is written, and the count moves on for the ones that pass.
+        for (std::size_t position = 0; position < count; ++position) {
+            const bool passes = (base == BaseRequest::AllPosts || displayUntagged_[position]) &&
+                                (!found || found->contains(displayIds_[position]));
+            result[size] = order_[position];
+            size += passes;
+        }
+        result.resize(size);
+        return PostRows(handles_, std::move(result));
+    }
     const auto passes = [&](std::size_t position) {
         if (base == BaseRequest::PostsWithoutTags && !displayUntagged_[position]) return false;
         return !found || found->contains(displayIds_[position]);
     };
-    std::vector<std::uint32_t> result;
-    const std::vector<const ManagedObject*> tags = filterTags(filterKeys);
-    if (tags.empty()) {
-        result.reserve(order_.size());
-        for (std::size_t position = 0; position < order_.size(); ++position) {
-            if (passes(position)) result.push_back(order_[position]);
-        }
-        return PostRows(handles_, std::move(result));
-    }
     // Only the bookmarks of the rarest chosen tag can carry them all.
     const ManagedObject* rarest = *std::min_element(tags.begin(), tags.end(), [](const ManagedObject* a, const ManagedObject* b) {
         return a->toMany(Tag::kPosts).size() < b->toMany(Tag::kPosts).size();

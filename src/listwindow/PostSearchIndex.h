@@ -3,6 +3,7 @@
 #include "listwindow/FoldedTextList.h"
 #include "listwindow/PostRows.h"
 #include "platform/ManagedObject.h"
+#include "platform/ObjectStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,6 @@
 
 namespace corvat {
 
-class ObjectStore;
 class Post;
 class Tag;
 
@@ -21,13 +21,10 @@ class Tag;
 // bookmarks without a time last), with their case-folded titles and the case-folded tag titles,
 // for the list window's keyword search, tag filter and row list.
 //
-// refresh() brings the index up to date with the store: it walks the store's objects and re-reads
-// only what changed since the last walk (new and deleted objects, titles, times, tag sets). The
-// walk touches every bookmark, so it runs when the list is told the store changed (a sync, an
-// add, a re-read: the list's reloadData) and when a query finds the store with unsaved changes or
-// another number of bookmarks or tags; a query otherwise answers from the index alone, as a
-// fetch from the store would. Matching is done here on folded text; no keyword ever reaches SQL.
-// Bookmarks are handed out by handle.
+// The index reads the store's change sets: refresh() re-reads only the bookmarks and tags
+// inserted, changed or deleted since the last refresh, and a query refreshes first, so it answers
+// from the index as a fetch from the store would. Matching is done here on folded text; no
+// keyword ever reaches SQL. Bookmarks are handed out by handle.
 //
 // Main thread only, like the store.
 class PostSearchIndex {
@@ -45,7 +42,8 @@ public:
 
     private:
         friend class PostSearchIndex;
-        void add(qint64 id);
+        void add(qint64 id) { bits_[std::size_t(id) / 64] |= std::uint64_t(1) << (id % 64); }  // id within bits_
+        void countBits();
         std::vector<std::uint64_t> bits_;
         std::size_t count_ = 0;
     };
@@ -69,31 +67,41 @@ public:
     void refresh();
 
 private:
-    struct PostEntry;
     struct TagEntry;
-    void refreshIfChanged();
-    void refreshPosts();
-    void refreshTags();
-    void rebuildOrder();
+    struct PostBatch;
+    static PostBatch readPosts(const std::vector<ObjectStore::ObjectPtr>& objects);
+    void rebuildPosts();
+    bool applyPostChanges(const ObjectStore::ChangeSet& changes);
+    bool rebuildTags();
+    bool applyTagChanges(const ObjectStore::ChangeSet& changes);
+    void sortOrder();
+    void rebuildDisplay();
     void rebuildTagPosts();
+    std::uint32_t placeOfPost(qint64 id) const;
     std::vector<const ManagedObject*> filterTags(const QStringList& filterKeys) const;
 
     ObjectStore& store_;
-    std::vector<PostEntry> posts_;    // by object id, ascending (the store's order)
-    std::vector<TagEntry> tags_;      // by object id, ascending
-    std::shared_ptr<PostRows::HandleTable> handles_;  // parallel to posts_; replaced, never changed
-    std::vector<std::uint32_t> order_;  // indexes into posts_, newest first
-    std::vector<std::uint32_t> positionById_;  // object id -> place in order_
-    // In display order, side by side for the walks of every keystroke: ids and untagged marks.
+    int reader_ = -1;
+    // The bookmarks by place: ascending ids, the store's order.
+    std::vector<qint64> ids_;
+    std::vector<std::uint64_t> keys_;             // where each sorts: newest first, no time last
+    std::vector<std::uint32_t> tagStarts_{0};     // each bookmark's tag ids in tagIds_
+    std::vector<qint64> tagIds_;
+    FoldedTextList titles_;
+    FoldedTextList spareTitles_;                  // the last titles_, kept for its memory
+    std::shared_ptr<PostRows::HandleTable> handles_;  // replaced, never changed
+    // The display order, and side by side for the walks of every keystroke: ids and untagged marks.
+    std::vector<std::uint32_t> order_;            // places, newest first
+    std::vector<std::uint32_t> positionById_;     // object id -> place in order_
     std::vector<qint64> displayIds_;
     std::vector<std::uint8_t> displayUntagged_;
-    FoldedTextList titles_;     // of posts_, in display order
-    FoldedTextList tagTitles_;  // of tags_
-    std::vector<std::vector<qint64>> tagPosts_;  // per entry of tags_: the ids of its bookmarks
-    bool orderStale_ = true;
-    bool titlesStale_ = true;
-    bool tagTitlesStale_ = true;
-    bool tagPostsStale_ = true;
+    // The tags by place: ascending ids.
+    std::vector<TagEntry> tags_;
+    FoldedTextList tagTitles_;
+    std::vector<std::uint32_t> tagPlaceById_;
+    std::vector<std::uint32_t> tagPostStarts_{0};  // each tag's bookmark ids in tagPostIds_
+    std::vector<qint64> tagPostIds_;
+    std::vector<std::uint32_t> hits_;             // a search's places, kept for its memory
 };
 
 }  // namespace corvat

@@ -83,9 +83,15 @@ void ManagedObject::assignToOne(int relationship, ManagedObject* object) {
     ManagedObject* old = toOne_[relationship];
     if (old == object) return;
     const int inverse = store_->relation(entity_, relationship).inverse;
-    if (old) old->toMany_[inverse].erase(this);
+    if (old) {
+        old->toMany_[inverse].erase(this);
+        store_->noteTouched(old);
+    }
     toOne_[relationship] = object;
-    if (object) object->toMany_[inverse].insert(this);
+    if (object) {
+        object->toMany_[inverse].insert(this);
+        store_->noteTouched(object);
+    }
     markUpdated();
 }
 
@@ -104,6 +110,7 @@ void ManagedObject::addToMany(int relationship, ManagedObject* object) {
     if (!toMany_[relationship].insert(object)) return;
     object->toMany_[relation.inverse].insert(this);
     (relation.ownsLinks ? this : object)->markLinksChanged();
+    store_->noteTouched(relation.ownsLinks ? object : this);
 }
 
 void ManagedObject::removeToMany(int relationship, ManagedObject* object) {
@@ -117,6 +124,7 @@ void ManagedObject::removeToMany(int relationship, ManagedObject* object) {
     if (!toMany_[relationship].erase(object)) return;
     object->toMany_[relation.inverse].erase(this);
     (relation.ownsLinks ? this : object)->markLinksChanged();
+    store_->noteTouched(relation.ownsLinks ? object : this);
 }
 
 void ManagedObject::clearToMany(int relationship) {
@@ -132,8 +140,10 @@ void ManagedObject::clearToMany(int relationship) {
     for (ManagedObject* item : items) {
         item->toMany_[relation.inverse].erase(this);
         if (!relation.ownsLinks) item->markLinksChanged();
+        else store_->noteTouched(item);
     }
     if (relation.ownsLinks) markLinksChanged();
+    else store_->noteTouched(this);
 }
 
 void ManagedObject::markUpdated() {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,6 +68,7 @@ private:
     bool linksChanged_ = false;  // owner side of a link table changed
     bool deleted_ = false;
     bool pending_ = false;       // already in the store's list of changed objects
+    std::uint64_t journalMark_ = 0;  // one past the place of its last entry in the store's change journal
     std::vector<AttributeValue> values_;
     std::vector<ManagedObject*> toOne_;  // one slot per relationship; unused for to-many
     std::vector<ObjectSet> toMany_;      // one slot per relationship; unused for to-one

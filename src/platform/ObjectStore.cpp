@@ -172,6 +172,64 @@ struct ObjectStore::Impl {
     std::vector<ManagedObject*> changed;  // objects with pending changes, each once
     std::vector<ObjectPtr> deleted;       // kept alive until the save that removes their rows
 
+    // The change journal of one entity: the ids of the objects touched, in the order touched, kept
+    // while there are change readers. Places count from the journal's start and never go back; an
+    // object already ahead of every reader is not written again.
+    struct Journal {
+        std::vector<qint64> ids;
+        std::uint64_t base = 0;      // the place of ids[0]
+        std::uint64_t furthest = 0;  // the furthest a reader has read
+        std::uint64_t end() const { return base + ids.size(); }
+    };
+    struct ChangeReader {
+        bool live = false;
+        std::vector<std::uint64_t> read;   // per entity: the journal place read up to
+        std::vector<qint64> nextId;        // per entity: the table's next id when last read
+        std::vector<char> everything;      // per entity
+    };
+    std::vector<Journal> journals;         // per entity
+    std::vector<ChangeReader> readers;
+
+    // Drops what every reader has read, once that is the larger part.
+    void trimJournal(int entity) {
+        Journal& journal = journals[entity];
+        std::uint64_t lowest = journal.end();
+        for (const ChangeReader& reader : readers) {
+            if (reader.live) lowest = std::min(lowest, reader.read[entity]);
+        }
+        const std::size_t drop = std::size_t(lowest - journal.base);
+        if (drop == 0 || drop * 2 < journal.ids.size()) return;
+        journal.ids.erase(journal.ids.begin(), journal.ids.begin() + std::ptrdiff_t(drop));
+        journal.base = lowest;
+    }
+
+    // Sends the readers that lag behind the furthest to look at the whole entity, dropping their
+    // part of the journal; all of them when what the furthest has still to read is large too.
+    void shedJournal(int entity, std::size_t limit) {
+        Journal& journal = journals[entity];
+        for (ChangeReader& reader : readers) {
+            if (!reader.live || reader.read[entity] >= journal.furthest) continue;
+            reader.read[entity] = journal.furthest;
+            reader.everything[entity] = 1;
+        }
+        trimJournal(entity);
+        if (journal.ids.size() > limit / 2) forgetJournal(entity);
+    }
+
+    // Gives every reader the whole entity to look at instead of the journal.
+    void forgetJournal(int entity) {
+        Journal& journal = journals[entity];
+        journal.base = journal.end();
+        journal.furthest = journal.base;
+        journal.ids.clear();
+        journal.ids.shrink_to_fit();
+        for (ChangeReader& reader : readers) {
+            if (!reader.live) continue;
+            reader.read[entity] = journal.base;
+            reader.everything[entity] = 1;
+        }
+    }
+
     static void compact(Table& table) {
         if (table.dead == 0) return;
         std::erase_if(table.objects, [](const ObjectPtr& object) { return object->deleted_; });
@@ -275,6 +333,7 @@ ObjectStore::ObjectStore(EntityModel model) : model_(std::move(model)), impl_(st
     const int entityCount = int(model_.entities.size());
     relations_.resize(entityCount);
     impl_->tables.resize(entityCount);
+    impl_->journals.resize(entityCount);
     for (int e = 0; e < entityCount; ++e) {
         const EntityDescription& entity = model_.entities[e];
         Impl::Table& table = impl_->tables[e];
@@ -453,6 +512,7 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
             link.removeByDestination.reset();
         }
         db_ = nullptr;
+        resetChangeReaders();
         return fail(SetupStatus::CannotOpen, QStringLiteral("The database could not be read: ") + error);
     }
     path_ = path;
@@ -598,6 +658,7 @@ sqlite3* openReader(const QString& path) {
 
 bool ObjectStore::load() {
     noteMutation();  // a new state, unlike any other store's
+    resetChangeReaders();
     // The link tables are read on connections of their own while the entity tables load.
     std::vector<LinkRows> linkRows(impl_->links.size());
     std::vector<std::thread> linkReaders(impl_->links.size());
@@ -891,6 +952,7 @@ void ObjectStore::deleteRecord(ManagedObject* object) {
             if (!target) continue;
             object->toOne_[r] = nullptr;
             target->toMany_[relation.inverse].erase(object);
+            noteTouched(target);
             if (relation.cascade) deleteRecord(target);
             continue;
         }
@@ -904,6 +966,7 @@ void ObjectStore::deleteRecord(ManagedObject* object) {
             } else {
                 // The link rows go with this object's row; the other side keeps its own rows.
                 item->toMany_[relation.inverse].erase(object);
+                noteTouched(item);
             }
         }
         if (relation.cascade) {
@@ -930,6 +993,7 @@ void ObjectStore::noteMutation() { mutations_ = ++mutationClock; }
 
 void ObjectStore::noteChanged(ManagedObject* object) {
     noteMutation();
+    noteTouched(object);
     if (object->pending_) return;
     object->pending_ = true;
     impl_->changed.push_back(object);
@@ -940,6 +1004,97 @@ void ObjectStore::noteTextChanged(ManagedObject* object, int attribute, const At
     if (!index) return;
     index->remove(object, before);
     index->add(object, object->values_[attribute]);
+}
+
+// ---- Change sets
+
+const std::vector<ObjectStore::ObjectPtr>& ObjectStore::storedObjects(int entity) const {
+    static const std::vector<ObjectPtr> none;
+    if (entity < 0 || entity >= int(model_.entities.size())) return none;
+    Impl::Table& table = impl_->tables[entity];
+    Impl::compact(table);
+    return table.objects;
+}
+
+int ObjectStore::addChangeReader() {
+    const std::size_t entityCount = model_.entities.size();
+    auto& readers = impl_->readers;
+    auto free = std::find_if(readers.begin(), readers.end(), [](const Impl::ChangeReader& r) { return !r.live; });
+    if (free == readers.end()) free = readers.insert(readers.end(), Impl::ChangeReader{});
+    free->live = true;
+    free->read.resize(entityCount);
+    free->nextId.assign(entityCount, 0);
+    free->everything.assign(entityCount, 1);
+    for (std::size_t e = 0; e < entityCount; ++e) {
+        Impl::Journal& journal = impl_->journals[e];
+        free->read[e] = journal.end();
+        journal.furthest = journal.end();
+    }
+    ++changeReaders_;
+    return int(free - readers.begin());
+}
+
+void ObjectStore::removeChangeReader(int reader) {
+    auto& readers = impl_->readers;
+    if (reader < 0 || reader >= int(readers.size()) || !readers[reader].live) return;
+    readers[reader].live = false;
+    if (--changeReaders_ == 0) {
+        for (Impl::Journal& journal : impl_->journals) {
+            journal.base = journal.end();
+            journal.furthest = journal.base;
+            journal.ids.clear();
+            journal.ids.shrink_to_fit();
+        }
+        return;
+    }
+    for (int e = 0; e < int(impl_->journals.size()); ++e) impl_->trimJournal(e);
+}
+
+void ObjectStore::journal(ManagedObject* object) {
+    Impl::Journal& journal = impl_->journals[object->entity_];
+    if (object->journalMark_ > journal.furthest) return;  // no reader has read past its last entry
+    journal.ids.push_back(object->id_);
+    object->journalMark_ = journal.end();
+    // Readers that look seldom could make the journal outgrow the entity; a walk is cheaper then.
+    const std::size_t limit = 2 * impl_->tables[object->entity_].objects.size() + 4096;
+    if (journal.ids.size() > limit) impl_->shedJournal(object->entity_, limit);
+}
+
+void ObjectStore::resetChangeReaders() {
+    if (changeReaders_ == 0) return;
+    for (int e = 0; e < int(impl_->journals.size()); ++e) impl_->forgetJournal(e);
+}
+
+ObjectStore::ChangeSet ObjectStore::takeChanges(int reader, int entity) {
+    ChangeSet changes;
+    auto& readers = impl_->readers;
+    if (reader < 0 || reader >= int(readers.size()) || !readers[reader].live) return changes;
+    if (entity < 0 || entity >= int(model_.entities.size())) return changes;
+    Impl::ChangeReader& state = readers[reader];
+    Impl::Journal& journal = impl_->journals[entity];
+    const Impl::Table& table = impl_->tables[entity];
+    if (state.everything[entity]) {
+        changes.everything = true;
+    } else if (state.read[entity] < journal.end()) {
+        std::vector<qint64> ids(journal.ids.begin() + std::ptrdiff_t(state.read[entity] - journal.base), journal.ids.end());
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        const qint64 known = state.nextId[entity];
+        for (qint64 id : ids) {
+            ManagedObject* object = Impl::findLoaded(table, id);
+            if (object && !object->deleted_) {
+                (id >= known ? changes.inserted : changes.changed).push_back(object->shared_from_this());
+            } else if (id < known) {
+                changes.deleted.push_back(id);
+            }
+        }
+    }
+    state.everything[entity] = 0;
+    state.read[entity] = journal.end();
+    state.nextId[entity] = table.nextId;
+    journal.furthest = journal.end();
+    impl_->trimJournal(entity);
+    return changes;
 }
 
 // ---- Saving

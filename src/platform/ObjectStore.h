@@ -78,6 +78,29 @@ public:
     // Saves, then calls done (when given) from the event loop, after the caller has returned.
     void saveAsync(std::function<void(bool ok)> done = {});
 
+    // Every object of the entity in store order, without a copy, for a reader that walks them all
+    // and fetches ahead; valid until the next change to the store.
+    const std::vector<ObjectPtr>& storedObjects(int entity) const;
+
+    // What changed in one entity since a reader last asked, for work kept up to date with the
+    // store: the objects inserted, the objects changed (a value, or a relationship from either
+    // side) and the ids of the objects deleted, each once and in ascending ids. An object inserted
+    // and deleted in between is in none of them. everything means the reader has to look at every
+    // object instead: it is the reader's first look, the store was loaded, or so much changed that
+    // keeping the list cost more than a walk. Saving is no change.
+    struct ChangeSet {
+        bool everything = false;
+        std::vector<ObjectPtr> inserted;
+        std::vector<ObjectPtr> changed;
+        std::vector<qint64> deleted;
+        bool empty() const { return !everything && inserted.empty() && changed.empty() && deleted.empty(); }
+    };
+    // The store keeps the changes only while it has readers; each reader's first changes of an
+    // entity say everything.
+    int addChangeReader();
+    void removeChangeReader(int reader);
+    ChangeSet takeChanges(int reader, int entity);
+
 private:
     friend class ManagedObject;
     struct Impl;
@@ -98,11 +121,18 @@ private:
     void noteChanged(ManagedObject* object);
     void noteMutation();
     void noteTextChanged(ManagedObject* object, int attribute, const AttributeValue& before);
+    // For the change readers: the object's values or relationships changed.
+    void noteTouched(ManagedObject* object) {
+        if (changeReaders_ > 0) journal(object);
+    }
+    void journal(ManagedObject* object);
+    void resetChangeReaders();
 
     EntityModel model_;
     QString path_;
     sqlite3* db_ = nullptr;
     quint64 mutations_ = 0;
+    int changeReaders_ = 0;
     std::unique_ptr<Impl> impl_;
     std::vector<std::vector<Relation>> relations_;  // [entity][relationship]
 };

@@ -145,4 +145,72 @@ TEST_F(PostSearchIndexTest, SearchResultIsASnapshot) {
     EXPECT_EQ(index.rows(Base::AllPosts, {}, nullptr).size(), 9u);
 }
 
+// Rounds of mixed changes, each followed by queries checked against the plain scan: the index
+// takes in only what changed, and must end where a scan of the store ends. Titles run past the
+// search's 32-byte steps, change length or keep it, lose their text or gain non-ASCII letters.
+TEST_F(PostSearchIndexTest, KeepsMatchingThePlainScanThroughRoundsOfChanges) {
+    std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+    const auto next = [&seed](std::uint64_t below) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return int(seed % below);
+    };
+    const QStringList words = {"Alpha", "beta", "Gamma", "Éclair", "東京", "delta-epsilon", "zz", "a"};
+    const auto title = [&]() -> std::optional<QString> {
+        if (next(10) == 0) return std::nullopt;
+        QStringList parts;
+        for (int k = 0, count = 1 + next(12); k < count; ++k) parts << words[next(words.size())];
+        return parts.join(QLatin1Char(' '));
+    };
+    const auto time = [&]() -> std::optional<double> {
+        if (next(8) == 0) return std::nullopt;
+        return double(next(20));
+    };
+    const auto tagTitle = [&] { return QStringLiteral("t%1").arg(next(12)); };
+    for (int k = 0; k < 60; ++k) data.post(title(), time(), {tagTitle()});
+
+    const std::vector<std::optional<QString>> keywords = {std::nullopt, QString("a"), QString("zz"), QString("éclair gamma"),
+                                                          QString("東京"), QString("ta-e"), QString("t1"), QString("pha be")};
+    const QList<QStringList> filters = {{}, {"t3"}, {"t1", "t2"}};
+    for (int round = 0; round < 12; ++round) {
+        const auto posts = Post::all(*data.store);
+        for (const auto& post : posts) {
+            switch (next(12)) {
+            case 0: post->setTitle(title()); break;
+            case 1: post->setCreatedTime(time()); break;
+            case 2: post->addTagsObject(data.tag(tagTitle()).get()); break;
+            case 3: post->removeAllTags(); break;
+            case 4: data.store->deleteRecord(post.get()); break;
+            case 5:
+                if (const auto text = post->title(); text && !text->isEmpty()) {
+                    QString same = *text;
+                    same[0] = same[0] == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
+                    post->setTitle(same);
+                }
+                break;
+            default: break;
+            }
+        }
+        for (int k = next(8); k > 0; --k) data.post(title(), time(), {tagTitle(), tagTitle()});
+        if (round % 3 == 1) {
+            const auto tags = data.store->fetchAllRecords(kTagEntity);
+            data.store->deleteRecord(tags[std::size_t(next(tags.size()))].get());
+            const auto& renamed = tags[std::size_t(next(tags.size()))];
+            if (!renamed->isDeleted()) renamed->setText(Tag::kTitle, tagTitle() + QStringLiteral("x"));
+        }
+        if (round % 2 == 0) {
+            ASSERT_TRUE(data.store->saveAndWait());
+        }
+        for (const auto& keyword : keywords) {
+            for (const QStringList& filter : filters) {
+                SCOPED_TRACE(::testing::Message() << "round " << round << " keyword " << keyword.value_or("<none>").toStdString()
+                                                  << " filter " << filter.join(',').toStdString());
+                titles(Base::AllPosts, filter, keyword);
+                titles(Base::PostsWithoutTags, filter, keyword);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -470,5 +470,110 @@ TEST_F(ObjectStoreTest, ManyPostsOnSharedTagsDeleteAndReload) {
     EXPECT_EQ(RawDatabase(path_).number("SELECT count(*) FROM PostTag"), 3 * kPosts / 2);
 }
 
+// A change set as the object ids of its three lists, for comparing with what a test expects.
+struct ChangeIds {
+    bool everything = false;
+    std::vector<qint64> inserted, changed, deleted;
+    bool operator==(const ChangeIds&) const = default;
+};
+
+ChangeIds idsOf(const ObjectStore::ChangeSet& changes) {
+    ChangeIds ids{changes.everything, {}, {}, changes.deleted};
+    for (const ObjectPtr& object : changes.inserted) ids.inserted.push_back(object->objectId());
+    for (const ObjectPtr& object : changes.changed) ids.changed.push_back(object->objectId());
+    return ids;
+}
+
+void PrintTo(const ChangeIds& ids, std::ostream* out) {
+    const auto list = [out](const char* name, const std::vector<qint64>& values) {
+        *out << ' ' << name << '{';
+        for (qint64 value : values) *out << value << ' ';
+        *out << '}';
+    };
+    *out << (ids.everything ? "everything" : "");
+    list("inserted", ids.inserted);
+    list("changed", ids.changed);
+    list("deleted", ids.deleted);
+}
+
+TEST_F(ObjectStoreTest, ChangeSetsNameWhatChangedSinceTheReaderLastAsked) {
+    ObjectPtr user = store_->insertRecord(M::User);
+    ObjectPtr a = post("a");
+    ObjectPtr b = post("b");
+    ObjectPtr red = tag("red");
+    a->addToMany(M::PostTags, red.get());
+    ASSERT_TRUE(store_->saveAndWait());
+
+    const int reader = store_->addChangeReader();
+    EXPECT_TRUE(store_->takeChanges(reader, M::Post).everything) << "a reader's first look is at everything";
+    EXPECT_TRUE(store_->takeChanges(reader, M::Post).empty());
+    EXPECT_TRUE(store_->takeChanges(reader, M::Tag).everything);
+
+    // The tag's side of a link and the user's side of a to-one change too, though only the other
+    // side is written; a save changes nothing; an object inserted and deleted in between is absent.
+    ObjectPtr c = post("c");
+    b->addToMany(M::PostTags, red.get());
+    b->setToOne(M::PostUser, user.get());
+    a->setText(M::PostTitle, "renamed");
+    a->setText(M::PostTitle, "renamed again");
+    ObjectPtr gone = post("gone");
+    store_->deleteRecord(gone.get());
+    ASSERT_TRUE(store_->saveAndWait());
+    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::Post)), (ChangeIds{false, {c->objectId()}, {a->objectId(), b->objectId()}, {}}));
+    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::Tag)), (ChangeIds{false, {}, {red->objectId()}, {}}));
+    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::User)), (ChangeIds{true, {}, {}, {}}));
+    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::User)), ChangeIds{});
+
+    // Deleting a tag changes the bookmarks it was on, before and after the save.
+    const qint64 redId = red->objectId();
+    store_->deleteRecord(red.get());
+    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::Tag)), (ChangeIds{false, {}, {}, {redId}}));
+    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::Post)), (ChangeIds{false, {}, {a->objectId(), b->objectId()}, {}}));
+    const qint64 bId = b->objectId();
+    store_->deleteRecord(b.get());
+    ASSERT_TRUE(store_->saveAndWait());
+    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::Post)), (ChangeIds{false, {}, {}, {bId}}));
+    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::User)), (ChangeIds{false, {}, {user->objectId()}, {}}));
+    store_->removeChangeReader(reader);
+}
+
+TEST_F(ObjectStoreTest, ChangeReadersLookIndependently) {
+    ObjectPtr a = post("a");
+    ObjectPtr b = post("b");
+    const int first = store_->addChangeReader();
+    const int second = store_->addChangeReader();
+    EXPECT_NE(first, second);
+    for (int reader : {first, second}) store_->takeChanges(reader, M::Post);
+
+    a->setText(M::PostTitle, "one");
+    EXPECT_EQ(idsOf(store_->takeChanges(first, M::Post)), (ChangeIds{false, {}, {a->objectId()}, {}}));
+    a->setText(M::PostTitle, "two");
+    b->setText(M::PostTitle, "two");
+    EXPECT_EQ(idsOf(store_->takeChanges(first, M::Post)), (ChangeIds{false, {}, {a->objectId(), b->objectId()}, {}}));
+    EXPECT_EQ(idsOf(store_->takeChanges(second, M::Post)), (ChangeIds{false, {}, {a->objectId(), b->objectId()}, {}}));
+    EXPECT_TRUE(store_->takeChanges(second, M::Post).empty());
+
+    // A reader that looks seldom while another looks after every change is sent to look at
+    // everything once its share of the journal outgrows the entity, instead of holding it all.
+    store_->removeChangeReader(second);
+    const int seldom = store_->addChangeReader();
+    store_->takeChanges(seldom, M::Post);
+    for (int i = 0; i < 5000; ++i) {
+        a->setNumber(M::PostCreatedTime, i);
+        EXPECT_EQ(store_->takeChanges(first, M::Post).changed.size(), 1u);
+    }
+    EXPECT_TRUE(store_->takeChanges(seldom, M::Post).everything);
+    EXPECT_TRUE(store_->takeChanges(seldom, M::Post).empty());
+    store_->removeChangeReader(first);
+    store_->removeChangeReader(seldom);
+
+    // The store keeps nothing without readers; a new reader starts from a look at everything.
+    a->setText(M::PostTitle, "three");
+    const int later = store_->addChangeReader();
+    EXPECT_TRUE(store_->takeChanges(later, M::Post).everything);
+    EXPECT_TRUE(store_->takeChanges(later, M::Post).empty());
+    store_->removeChangeReader(later);
+}
+
 }  // namespace
 }  // namespace corvat::test
