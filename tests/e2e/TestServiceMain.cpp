@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
 
     TestHttpServer server;
     const auto recorded = [](const char* name) {
-        return TestHttpServer::Response::fromRecording(corvat::test::fixture(QStringLiteral("service-recordings/") + name));
+        return TestHttpServer::Response::recorded(QString::fromLatin1(name));
     };
     const TestHttpServer::Response token = recorded("user-api_token-099160.json");
     TestHttpServer::Response refused;

@@ -19,9 +19,7 @@ using corvat::test::TestHttpServer;
 
 namespace {
 
-Response recorded(const char* name) {
-    return Response::fromRecording(test::fixture(QStringLiteral("service-recordings/") + name));
-}
+Response recorded(const char* name) { return Response::recorded(QString::fromLatin1(name)); }
 
 class EditRecordingContext : public test::StoreTestContext {
 public:

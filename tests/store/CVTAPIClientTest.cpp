@@ -20,9 +20,7 @@ using corvat::test::TestHttpServer;
 
 namespace {
 
-Response recorded(const char* name) {
-    return Response::fromRecording(test::fixture(QStringLiteral("service-recordings/") + name));
-}
+Response recorded(const char* name) { return Response::recorded(QString::fromLatin1(name)); }
 
 Response json(const QByteArray& body, int status = 200) {
     Response response;

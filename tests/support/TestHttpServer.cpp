@@ -1,4 +1,5 @@
 #include "support/TestHttpServer.h"
+#include "support/TestUtil.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -72,6 +73,10 @@ bool parseHead(const QByteArray& head, TestHttpServer::Request& request) {
 }
 
 }  // namespace
+
+TestHttpServer::Response TestHttpServer::Response::recorded(const QString& name) {
+    return fromRecording(fixture(QStringLiteral("service-recordings/") + name));
+}
 
 TestHttpServer::Response TestHttpServer::Response::fromRecording(const QByteArray& recordingJson) {
     const QJsonObject recorded = QJsonDocument::fromJson(recordingJson).object().value("response").toObject();

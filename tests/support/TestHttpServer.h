@@ -30,6 +30,8 @@ public:
 
         // Status, headers and body of a recorded exchange (the "response" object of the JSON).
         static Response fromRecording(const QByteArray& recordingJson);
+        // The same for a recording of the service in tests/fixtures/service-recordings.
+        static Response recorded(const QString& name);
         static Response redirect(int status, const QByteArray& location);
     };
 
