@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -498,6 +502,7 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
     exec(db, QStringLiteral("PRAGMA mmap_size=268435456"));
 
     db_ = db;
+    path_ = path;  // the loading readers open their own connections on it
     if (!prepareStatements() || !load()) {
         error = errorText(db);
         for (Impl::Table& table : impl_->tables) {
@@ -512,10 +517,10 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
             link.removeByDestination.reset();
         }
         db_ = nullptr;
+        path_.clear();
         resetChangeReaders();
         return fail(SetupStatus::CannotOpen, QStringLiteral("The database could not be read: ") + error);
     }
-    path_ = path;
     return {};
 }
 
@@ -626,22 +631,30 @@ bool ObjectStore::prepareStatements() {
 
 namespace {
 
-// The rows of one entity table whose ids lie in [from, to], read on a connection of the caller's.
+// Opening reads every table in parts, entity tables in id ranges and link tables in rowid ranges,
+// on a few threads at once: the calling thread on the store's connection, the others on read-only
+// connections of their own (a WAL file has any number of readers). The objects of a part are made
+// and filled by the thread that reads it and handed over at the join, before anything else sees
+// them; the relationships are then wired on threads that each own a range of the objects written.
+constexpr qint64 kRowsPerPart = 4096;
+constexpr qint64 kLinksPerPart = 16384;
+constexpr int kMaxThreads = 4;
+constexpr std::size_t kWiresPerThread = 16384;  // below this a wiring step stays on the calling thread
+
+// The rows of one part of an entity table, in ascending ids.
 struct RowBatch {
     std::vector<ObjectStore::ObjectPtr> objects;
-    std::vector<qint64> foreignKeys;  // row-major, one per to-one column
+    std::vector<qint64> foreignKeys;   // row-major, one per to-one column
+    std::vector<ManagedObject*> targets;  // the objects the foreign keys name, once wired
+    std::size_t start = 0;                // where the objects went in the table, once handed over
     bool ok = true;
 };
 
-// Large tables are read in id ranges on several connections at once (a WAL file has any number of
-// readers); the objects are made on those threads and handed over before anything else sees them.
-constexpr qint64 kRowsPerReader = 25000;
-
+// The rows of one part of a link table, in rowid order.
 struct LinkRows {
     std::vector<std::pair<qint64, qint64>> pairs;
     bool ok = true;
 };
-constexpr int kMaxReaders = 4;
 
 sqlite3* openReader(const QString& path) {
     sqlite3* db = nullptr;
@@ -654,169 +667,316 @@ sqlite3* openReader(const QString& path) {
     return db;
 }
 
+// Calls work(part, connection) once for every part in [0, count): on the calling thread with db
+// and, given a path, on up to threads - 1 more threads with read-only connections of their own.
+// Each thread takes the next part nobody has taken; a thread whose connection fails to open takes none.
+template <class Work>
+void readParts(sqlite3* db, const QString& path, std::size_t count, int threads, const Work& work) {
+    std::atomic<std::size_t> next{0};
+    auto take = [&](sqlite3* connection) {
+        for (std::size_t part; (part = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(part, connection);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t helperCount = path.isEmpty() || count == 0 ? 0 : std::min<std::size_t>(std::size_t(threads), count) - 1;
+    for (std::size_t k = 0; k < helperCount; ++k) {
+        helpers.emplace_back([&] {
+            sqlite3* reader = openReader(path);
+            if (!reader) return;
+            take(reader);
+            sqlite3_close(reader);
+        });
+    }
+    take(db);
+    for (std::thread& helper : helpers) helper.join();
+}
+
+// Calls work(k, threads) for k in [0, threads), each on a thread of its own (k = 0 on the caller's).
+template <class Work>
+void onThreads(int threads, const Work& work) {
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < threads; ++k) helpers.emplace_back([&work, k, threads] { work(k, threads); });
+    work(0, threads);
+    for (std::thread& helper : helpers) helper.join();
+}
+
+int threadsFor(std::size_t wires, int threads) {
+    return int(std::clamp<std::size_t>(wires / kWiresPerThread, 1, std::size_t(threads)));
+}
+
+// The ids [from, to) of the k-th of n ranges of a table's loaded objects (ascending ids); the first
+// begins at the lowest id possible and the last takes every id from its start up.
+std::pair<qint64, qint64> idRange(const std::vector<ObjectStore::ObjectPtr>& objects, int k, int n) {
+    const std::size_t size = objects.size();
+    const std::size_t begin = size * std::size_t(k) / std::size_t(n);
+    const std::size_t end = size * std::size_t(k + 1) / std::size_t(n);
+    const qint64 from = k == 0 ? std::numeric_limits<qint64>::min() : objects[begin]->objectId();
+    const qint64 to = k == n - 1 ? std::numeric_limits<qint64>::max() : objects[end]->objectId();
+    return {from, to};
+}
+
+// The parts of the range [low, high] of span ids: the first from the lowest possible id and the
+// last to the highest, so that a row added meanwhile by another connection is not cut off.
+std::vector<std::pair<qint64, qint64>> splitRange(std::optional<qint64> low, std::optional<qint64> high, qint64 perPart,
+                                                  int maxParts) {
+    constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 kHighest = std::numeric_limits<qint64>::max();
+    if (!low || !high || *high < *low) return {{kLowest, kHighest}};
+    const qint64 span = *high - *low + 1;
+    const qint64 parts = std::clamp<qint64>(span / perPart, 1, maxParts);
+    const qint64 step = (span + parts - 1) / parts;
+    std::vector<std::pair<qint64, qint64>> ranges;
+    for (qint64 k = 0; k < parts; ++k) {
+        ranges.emplace_back(k == 0 ? kLowest : *low + step * k, k == parts - 1 ? kHighest : *low + step * (k + 1) - 1);
+    }
+    return ranges;
+}
+
+std::optional<qint64> queryIntOrNull(sqlite3* db, const QString& sql) {
+    Statement statement = prepare(db, sql);
+    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+    if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
 }  // namespace
 
 bool ObjectStore::load() {
     noteMutation();  // a new state, unlike any other store's
     resetChangeReaders();
-    // The link tables are read on connections of their own while the entity tables load.
-    std::vector<LinkRows> linkRows(impl_->links.size());
-    std::vector<std::thread> linkReaders(impl_->links.size());
-    struct JoinAll {
-        std::vector<std::thread>& threads;
-        ~JoinAll() {
-            for (std::thread& thread : threads) {
-                if (thread.joinable()) thread.join();
-            }
-        }
-    } joinLinkReaders{linkReaders};
-    for (std::size_t l = 0; l < impl_->links.size(); ++l) {
-        const Impl::Link& link = impl_->links[l];
-        const QString select = QStringLiteral("SELECT %1, %2 FROM %3")
-                                   .arg(quoted(link.ownerColumn), quoted(link.destinationColumn), quoted(link.table));
-        auto readLinks = [select](sqlite3* db, LinkRows& rows) {
-            Statement statement = prepare(db, select);
-            if (!statement) {
-                rows.ok = false;
-                return;
-            }
-            int rc;
-            while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-                rows.pairs.emplace_back(sqlite3_column_int64(statement.get(), 0), sqlite3_column_int64(statement.get(), 1));
-            }
-            rows.ok = rc == SQLITE_DONE;
-        };
-        if (path_.isEmpty()) {
-            readLinks(db_, linkRows[l]);
-            continue;
-        }
-        linkReaders[l] = std::thread([this, readLinks, &rows = linkRows[l]] {
-            sqlite3* reader = openReader(path_);
-            if (!reader) {
-                rows.ok = false;
-                return;
-            }
-            readLinks(reader, rows);
-            sqlite3_close(reader);
-        });
-    }
-
+    const int threads = path_.isEmpty() ? 1 : int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxThreads));
     const int entityCount = int(model_.entities.size());
-    std::vector<std::vector<qint64>> foreignKeys(entityCount);  // per entity: row-major, one per to-one column
+    const int linkCount = int(impl_->links.size());
+
+    // The parts: every link table's, then every entity table's.
+    struct Part {
+        int entity = -1;  // or
+        int link = -1;
+        qint64 from = 0, to = 0;
+        std::size_t slot = 0;  // in batches or linkParts
+    };
+    std::vector<Part> parts;
+    std::vector<QString> linkSelects(linkCount);
+    std::vector<std::vector<std::size_t>> partsOfLink(linkCount);
+    for (int l = 0; l < linkCount; ++l) {
+        const Impl::Link& link = impl_->links[l];
+        const QString table = quoted(link.table);
+        linkSelects[l] = QStringLiteral("SELECT %1, %2 FROM %3 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                             .arg(quoted(link.ownerColumn), quoted(link.destinationColumn), table);
+        const auto ranges = splitRange(queryIntOrNull(db_, QStringLiteral("SELECT min(rowid) FROM %1").arg(table)),
+                                       queryIntOrNull(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table)),
+                                       kLinksPerPart, threads * 2);
+        for (const auto& [from, to] : ranges) {
+            partsOfLink[l].push_back(partsOfLink[l].size());
+            parts.push_back({-1, l, from, to, 0});
+        }
+    }
+    std::vector<QString> entitySelects(entityCount);
+    std::vector<std::size_t> entityPartCount(entityCount);
     for (int e = 0; e < entityCount; ++e) {
         const EntityDescription& entity = model_.entities[e];
-        Impl::Table& table = impl_->tables[e];
+        const Impl::Table& table = impl_->tables[e];
         const QString name = quoted(entity.name);
         QStringList columns{quoted(QStringLiteral("id"))};
         for (const AttributeDescription& attribute : entity.attributes) columns << quoted(attribute.name);
         for (int r : table.toOneColumns) columns << quoted(entity.relationships[r].name + QLatin1String("_id"));
-        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" BETWEEN ?1 AND ?2 ORDER BY \"id\"")
-                                   .arg(columns.join(QLatin1String(", ")), name);
-        const int attributeCount = int(entity.attributes.size());
-        const int toOneCount = int(table.toOneColumns.size());
+        entitySelects[e] = QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" BETWEEN ?1 AND ?2 ORDER BY \"id\"")
+                               .arg(columns.join(QLatin1String(", ")), name);
+        const auto ranges = splitRange(queryIntOrNull(db_, QStringLiteral("SELECT min(\"id\") FROM %1").arg(name)),
+                                       queryIntOrNull(db_, QStringLiteral("SELECT max(\"id\") FROM %1").arg(name)),
+                                       kRowsPerPart, threads * 2);
+        entityPartCount[e] = ranges.size();
+        for (const auto& [from, to] : ranges) parts.push_back({e, -1, from, to, 0});
+    }
+    // A file whose tables are all small is read on this thread alone. Otherwise the objects are
+    // allocated on the reading threads, from arenas of their own: memory this process freed before
+    // (a closed store, a merge) is given back first rather than kept next to them.
+    const bool parallel = parts.size() > std::size_t(entityCount + linkCount);
+#ifdef __GLIBC__
+    if (parallel) malloc_trim(0);
+#endif
+    // Slots, in the order of the parts: per link and per entity, their parts in ascending ranges.
+    std::vector<std::vector<LinkRows>> linkRows(linkCount);
+    std::vector<std::vector<RowBatch>> batches(entityCount);
+    for (int l = 0; l < linkCount; ++l) linkRows[l].resize(partsOfLink[l].size());
+    for (int e = 0; e < entityCount; ++e) batches[e].resize(entityPartCount[e]);
+    {
+        std::vector<std::size_t> used(entityCount), usedLinks(linkCount);
+        for (Part& part : parts) part.slot = part.link >= 0 ? usedLinks[part.link]++ : used[part.entity]++;
+    }
 
-        auto readRange = [this, e, &entity, &select, attributeCount, toOneCount](sqlite3* db, qint64 from, qint64 to) {
-            RowBatch batch;
-            Statement statement = prepare(db, select);
-            if (!statement) {
-                batch.ok = false;
-                return batch;
-            }
-            sqlite3_stmt* row = statement.get();
-            sqlite3_bind_int64(row, 1, from);
-            sqlite3_bind_int64(row, 2, to);
-            int rc;
-            while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
-                ObjectPtr object = makeObject(e, sqlite3_column_int64(row, 0));
-                for (int a = 0; a < attributeCount; ++a) {
-                    object->values_[a] = readValue(row, a + 1, entity.attributes[a].type);
-                }
-                for (int c = 0; c < toOneCount; ++c) {
-                    const int column = 1 + attributeCount + c;
-                    batch.foreignKeys.push_back(sqlite3_column_type(row, column) == SQLITE_NULL
-                                                    ? kNoId
-                                                    : sqlite3_column_int64(row, column));
-                }
-                batch.objects.push_back(std::move(object));
-            }
-            batch.ok = rc == SQLITE_DONE;
-            return batch;
-        };
-
-        const qint64 count = queryInt(db_, QStringLiteral("SELECT count(*) FROM %1").arg(name)).value_or(0);
-        const qint64 minId = queryInt(db_, QStringLiteral("SELECT min(\"id\") FROM %1").arg(name)).value_or(0);
-        const qint64 maxId = queryInt(db_, QStringLiteral("SELECT max(\"id\") FROM %1").arg(name)).value_or(0);
-        const int readers = int(std::clamp<qint64>(count / kRowsPerReader, 1, kMaxReaders));
-        std::vector<RowBatch> batches(readers);
-        if (readers == 1 || path_.isEmpty()) {
-            batches.resize(1);
-            batches[0] = readRange(db_, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
-        } else {
-            const qint64 span = (maxId - minId) / readers + 1;
-            std::vector<std::thread> threads;
-            for (int k = 1; k < readers; ++k) {
-                threads.emplace_back([&, k] {
-                    sqlite3* reader = openReader(path_);
-                    if (!reader) {
-                        batches[k].ok = false;
-                        return;
-                    }
-                    const qint64 to = k == readers - 1 ? maxId : minId + span * (k + 1) - 1;
-                    batches[k] = readRange(reader, minId + span * k, to);
-                    sqlite3_close(reader);
-                });
-            }
-            batches[0] = readRange(db_, minId, minId + span - 1);
-            for (std::thread& thread : threads) thread.join();
+    auto readLinks = [&](const Part& part, sqlite3* db) {
+        LinkRows& rows = linkRows[part.link][part.slot];
+        Statement statement = prepare(db, linkSelects[part.link]);
+        if (!statement) {
+            rows.ok = false;
+            return;
         }
+        sqlite3_stmt* row = statement.get();
+        sqlite3_bind_int64(row, 1, part.from);
+        sqlite3_bind_int64(row, 2, part.to);
+        int rc;
+        while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
+            rows.pairs.emplace_back(sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1));
+        }
+        rows.ok = rc == SQLITE_DONE;
+    };
+    auto readRows = [&](const Part& part, sqlite3* db) {
+        const int e = part.entity;
+        const EntityDescription& entity = model_.entities[e];
+        const int attributeCount = int(entity.attributes.size());
+        const int toOneCount = int(impl_->tables[e].toOneColumns.size());
+        RowBatch& batch = batches[e][part.slot];
+        Statement statement = prepare(db, entitySelects[e]);
+        if (!statement) {
+            batch.ok = false;
+            return;
+        }
+        sqlite3_stmt* row = statement.get();
+        sqlite3_bind_int64(row, 1, part.from);
+        sqlite3_bind_int64(row, 2, part.to);
+        int rc;
+        while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
+            ObjectPtr object = makeObject(e, sqlite3_column_int64(row, 0));
+            for (int a = 0; a < attributeCount; ++a) {
+                object->values_[a] = readValue(row, a + 1, entity.attributes[a].type);
+            }
+            for (int c = 0; c < toOneCount; ++c) {
+                const int column = 1 + attributeCount + c;
+                batch.foreignKeys.push_back(sqlite3_column_type(row, column) == SQLITE_NULL ? kNoId
+                                                                                            : sqlite3_column_int64(row, column));
+            }
+            batch.objects.push_back(std::move(object));
+        }
+        batch.ok = rc == SQLITE_DONE;
+    };
+    readParts(db_, path_, parts.size(), parallel ? threads : 1, [&](std::size_t p, sqlite3* db) {
+        const Part& part = parts[p];
+        if (part.link >= 0) {
+            readLinks(part, db);
+        } else {
+            readRows(part, db);
+        }
+    });
+    for (int l = 0; l < linkCount; ++l) {
+        for (const LinkRows& rows : linkRows[l]) {
+            if (!rows.ok) return false;
+        }
+    }
+    for (int e = 0; e < entityCount; ++e) {
         std::size_t total = 0;
-        for (const RowBatch& batch : batches) {
+        for (const RowBatch& batch : batches[e]) {
             if (!batch.ok) return false;
             total += batch.objects.size();
         }
+        Impl::Table& table = impl_->tables[e];
         table.objects.reserve(total);
-        foreignKeys[e].reserve(total * std::size_t(toOneCount));
-        for (RowBatch& batch : batches) {
+        for (RowBatch& batch : batches[e]) {
+            batch.start = table.objects.size();
             std::move(batch.objects.begin(), batch.objects.end(), std::back_inserter(table.objects));
-            foreignKeys[e].insert(foreignKeys[e].end(), batch.foreignKeys.begin(), batch.foreignKeys.end());
+            batch.objects = {};
         }
         table.nextId = table.objects.empty() ? 1 : table.objects.back()->id_ + 1;
     }
 
-    for (int e = 0; e < entityCount; ++e) {
-        Impl::Table& table = impl_->tables[e];
-        const std::size_t toOneCount = table.toOneColumns.size();
-        if (toOneCount == 0) continue;
-        const std::vector<qint64>& keys = foreignKeys[e];
-        for (std::size_t i = 0; i < table.objects.size(); ++i) {
-            ManagedObject* object = table.objects[i].get();
-            for (std::size_t c = 0; c < toOneCount; ++c) {
-                const qint64 id = keys[i * toOneCount + c];
-                if (id == kNoId) continue;
-                const int r = table.toOneColumns[c];
-                const Relation& relation = relations_[e][r];
-                ManagedObject* target = Impl::findLoaded(impl_->tables[relation.destination], id);
-                if (!target) continue;
-                object->toOne_[r] = target;
-                target->toMany_[relation.inverse].appendNew(object);  // one row, one entry
+    // To-one relationships: each thread sets the slots of the objects of its parts; the inverse
+    // sets, which collect objects of many parts, are then filled in store order on this thread.
+    {
+        std::vector<std::pair<int, std::size_t>> wired;  // (entity, part) with to-one columns
+        std::size_t wires = 0;
+        for (int e = 0; e < entityCount; ++e) {
+            if (impl_->tables[e].toOneColumns.empty()) continue;
+            for (std::size_t b = 0; b < batches[e].size(); ++b) {
+                wired.emplace_back(e, b);
+                wires += batches[e][b].foreignKeys.size();
+            }
+        }
+        std::atomic<std::size_t> next{0};
+        onThreads(threadsFor(wires, threads), [&](int, int) {
+            for (std::size_t w; (w = next.fetch_add(1, std::memory_order_relaxed)) < wired.size();) {
+                const int e = wired[w].first;
+                RowBatch& batch = batches[e][wired[w].second];
+                const Impl::Table& table = impl_->tables[e];
+                const std::size_t toOneCount = table.toOneColumns.size();
+                batch.targets.assign(batch.foreignKeys.size(), nullptr);
+                const std::size_t count = batch.foreignKeys.size() / toOneCount;
+                std::size_t i = 0;
+                for (std::size_t o = 0; o < count; ++o) {
+                    ManagedObject* object = table.objects[batch.start + o].get();
+                    for (std::size_t c = 0; c < toOneCount; ++c, ++i) {
+                        const qint64 id = batch.foreignKeys[i];
+                        if (id == kNoId) continue;
+                        const int r = table.toOneColumns[c];
+                        ManagedObject* target = Impl::findLoaded(impl_->tables[relations_[e][r].destination], id);
+                        object->toOne_[r] = target;
+                        batch.targets[i] = target;
+                    }
+                }
+            }
+        });
+        for (const auto& [e, b] : wired) {
+            const RowBatch& batch = batches[e][b];
+            const Impl::Table& table = impl_->tables[e];
+            const std::size_t toOneCount = table.toOneColumns.size();
+            const std::size_t count = batch.foreignKeys.size() / toOneCount;
+            std::size_t i = 0;
+            for (std::size_t o = 0; o < count; ++o) {
+                ManagedObject* object = table.objects[batch.start + o].get();
+                for (std::size_t c = 0; c < toOneCount; ++c, ++i) {
+                    if (ManagedObject* target = batch.targets[i]) {
+                        target->toMany_[relations_[e][table.toOneColumns[c]].inverse].appendNew(object);  // one row, one entry
+                    }
+                }
             }
         }
     }
+    batches.clear();
 
-    for (std::size_t l = 0; l < impl_->links.size(); ++l) {
+    // Link tables: first the owners' sets, each thread those of a range of owners, in row order;
+    // the owner's set is small and catches duplicate rows. Then the other side's sets, which may
+    // hold thousands, each thread those of a range of destinations, again in row order.
+    for (int l = 0; l < linkCount; ++l) {
         const Impl::Link& link = impl_->links[l];
-        if (linkReaders[l].joinable()) linkReaders[l].join();
-        if (!linkRows[l].ok) return false;
         const Impl::Table& owners = impl_->tables[link.owner];
         const Impl::Table& targets = impl_->tables[link.destination];
         const int inverse = relations_[link.owner][link.relationship].inverse;
-        for (const auto& [ownerId, targetId] : linkRows[l].pairs) {
-            ManagedObject* owner = Impl::findLoaded(owners, ownerId);
-            ManagedObject* target = Impl::findLoaded(targets, targetId);
-            if (!owner || !target) continue;
-            // The owner's set is small and catches duplicate rows; the other side may hold thousands.
-            if (owner->toMany_[link.relationship].insert(target)) target->toMany_[inverse].appendNew(owner);
+        std::vector<std::size_t> offsets;
+        std::size_t total = 0;
+        for (const LinkRows& rows : linkRows[l]) {
+            offsets.push_back(total);
+            total += rows.pairs.size();
         }
+        if (owners.objects.empty() || targets.objects.empty()) continue;
+        std::vector<ManagedObject*> pairOwners(total, nullptr), pairTargets(total, nullptr);
+        const int linkThreads = threadsFor(total, threads);
+        onThreads(linkThreads, [&](int k, int n) {
+            const auto [from, to] = idRange(owners.objects, k, n);
+            for (std::size_t p = 0; p < linkRows[l].size(); ++p) {
+                const auto& pairs = linkRows[l][p].pairs;
+                for (std::size_t i = 0; i < pairs.size(); ++i) {
+                    const auto [ownerId, targetId] = pairs[i];
+                    if (ownerId < from || (k < n - 1 && ownerId >= to)) continue;
+                    ManagedObject* owner = Impl::findLoaded(owners, ownerId);
+                    ManagedObject* target = Impl::findLoaded(targets, targetId);
+                    if (!owner || !target) continue;
+                    if (!owner->toMany_[link.relationship].insert(target)) continue;
+                    pairOwners[offsets[p] + i] = owner;
+                    pairTargets[offsets[p] + i] = target;
+                }
+            }
+        });
+        onThreads(linkThreads, [&](int k, int n) {
+            const auto [from, to] = idRange(targets.objects, k, n);
+            for (std::size_t p = 0; p < linkRows[l].size(); ++p) {
+                const auto& pairs = linkRows[l][p].pairs;
+                for (std::size_t i = 0; i < pairs.size(); ++i) {
+                    const qint64 targetId = pairs[i].second;
+                    if (targetId < from || (k < n - 1 && targetId >= to)) continue;
+                    if (ManagedObject* target = pairTargets[offsets[p] + i]) {
+                        target->toMany_[inverse].appendNew(pairOwners[offsets[p] + i]);
+                    }
+                }
+            }
+        });
     }
     return true;
 }

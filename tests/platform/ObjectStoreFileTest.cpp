@@ -4,7 +4,11 @@
 #include "StoreTestModel.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,71 @@ TEST_F(ObjectStoreFileTest, CurrentFileOpensWithoutMigration) {
     RawDatabase db(path_);
     EXPECT_EQ(db.number("SELECT x FROM Unrelated"), 5);
     EXPECT_EQ(db.number("PRAGMA user_version"), 2);
+}
+
+// What a store holds, written out: every object's values and relationships, by id (a to-many
+// set as its sorted ids: a set has no order of its own).
+QStringList describe(const ObjectStore& store) {
+    QStringList lines;
+    const auto ids = [](const ObjectSet& set) {
+        std::vector<qint64> sorted;
+        for (ManagedObject* object : set) sorted.push_back(object->objectId());
+        std::sort(sorted.begin(), sorted.end());
+        QStringList list;
+        for (qint64 id : sorted) list << QString::number(id);
+        return list.join(',');
+    };
+    const auto one = [](ManagedObject* object) { return object ? QString::number(object->objectId()) : QString("-"); };
+    for (const auto& post : store.fetchAllRecords(M::Post)) {
+        lines << QString("post %1 %2 %3 %4 user %5 tags %6")
+                     .arg(post->objectId())
+                     .arg(post->text(M::PostUrl).value_or("(none)"), post->text(M::PostTitle).value_or("(none)"))
+                     .arg(post->number(M::PostCreatedTime).value_or(-1))
+                     .arg(one(post->toOne(M::PostUser)), ids(post->toMany(M::PostTags)));
+    }
+    for (const auto& tag : store.fetchAllRecords(M::Tag)) {
+        lines << QString("tag %1 %2 user %3 posts %4")
+                     .arg(tag->objectId())
+                     .arg(tag->text(M::TagTitle).value_or("(none)"), one(tag->toOne(M::TagUser)), ids(tag->toMany(M::TagPosts)));
+    }
+    for (const auto& user : store.fetchAllRecords(M::User)) {
+        lines << QString("user %1 posts %2 tags %3")
+                     .arg(user->objectId())
+                     .arg(ids(user->toMany(M::UserPosts)), ids(user->toMany(M::UserTags)));
+    }
+    return lines;
+}
+
+// Large enough that opening reads the tables in several parts on several connections.
+TEST_F(ObjectStoreFileTest, ALargeFileOpensToExactlyWhatWasSaved) {
+    ASSERT_TRUE(openWithModel().ok());
+    std::vector<ObjectStore::ObjectPtr> users, tags;
+    for (int u = 0; u < 3; ++u) users.push_back(store_->insertRecord(M::User));
+    for (int t = 0; t < 700; ++t) {
+        tags.push_back(store_->insertRecord(M::Tag));
+        tags.back()->setText(M::TagTitle, QString("tag %1").arg(t));
+        tags.back()->setToOne(M::TagUser, users[t % 3].get());
+    }
+    for (int p = 0; p < 13000; ++p) {
+        auto post = store_->insertRecord(M::Post);
+        post->setText(M::PostUrl, QString("https://example.org/%1").arg(p));
+        if (p % 5) post->setText(M::PostTitle, QString("Bookmark %1 \u00e9").arg(p));
+        post->setNumber(M::PostCreatedTime, p % 7 ? std::optional<double>(p * 1.5) : std::nullopt);
+        if (p % 11) post->setToOne(M::PostUser, users[p % 3].get());
+        for (int k = 0; k < p % 4; ++k) post->addToMany(M::PostTags, tags[(p * 7 + k * 131) % tags.size()].get());
+    }
+    // Gaps in the ids, as deletions leave them.
+    for (int p = 0; p < 13000; p += 97) store_->deleteRecord(store_->fetchFirstByValue(M::Post, M::PostUrl, QString("https://example.org/%1").arg(p)).get());
+    ASSERT_TRUE(store_->saveAndWait());
+    const QStringList saved = describe(*store_);
+    users.clear();
+    tags.clear();
+    store_.reset();
+
+    ASSERT_TRUE(openWithModel().ok());
+    const QStringList opened = describe(*store_);
+    ASSERT_EQ(opened.size(), saved.size());
+    for (qsizetype line = 0; line < saved.size(); ++line) ASSERT_EQ(opened[line].toStdString(), saved[line].toStdString());
 }
 
 }  // namespace
