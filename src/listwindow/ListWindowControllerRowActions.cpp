@@ -216,13 +216,12 @@ QMessageBox* ListWindowController::deleteAlert() const { return deleteAlert_.dat
 
 void ListWindowController::removeListedPost(const ObjectHandle<Post>& post) {
     // The store has deleted the bookmark by now: its row is found by handle, alive or not.
-    std::size_t found = 0;
-    while (found < items_.size() && !(items_.handle(found) == post)) ++found;
-    if (found == items_.size()) return;
-    const int row = int(found);
+    const std::optional<std::size_t> found = items_.rowShowing(post);
+    if (!found) return;
+    const int row = int(*found);
     slideOutRow(row);
     const int selected = listTableView_->selectedRow();
-    items_.remove(found);
+    items_.remove(*found);
     listTableView_->reloadData();
     // The removed row's selection goes with it; a selection below it moves up with its bookmark.
     listTableView_->selectRow(selected < 0 || selected == row ? -1 : selected > row ? selected - 1 : selected);

@@ -3,7 +3,10 @@
 namespace corvat {
 
 std::optional<std::size_t> PostRows::rowOf(const ObjectHandle<Post>& bookmark) const {
-    if (!bookmark.isAlive()) return std::nullopt;
+    return bookmark.isAlive() ? rowShowing(bookmark) : std::nullopt;
+}
+
+std::optional<std::size_t> PostRows::rowShowing(const ObjectHandle<Post>& bookmark) const {
     for (std::size_t row = 0; row < places_.size(); ++row) {
         if ((*table_)[places_[row]] == bookmark) return row;
     }

@@ -25,8 +25,10 @@ public:
     bool empty() const { return places_.empty(); }
     ObjectHandle<Post> handle(std::size_t row) const { return row < places_.size() ? (*table_)[places_[row]] : ObjectHandle<Post>(); }
     std::shared_ptr<Post> post(std::size_t row) const { return handle(row).get(); }
-    // The row showing the bookmark of the handle, if it is listed.
+    // The row showing the bookmark of the handle, if it is listed and not deleted.
     std::optional<std::size_t> rowOf(const ObjectHandle<Post>& bookmark) const;
+    // The same for a bookmark the store may have deleted since the rows were made.
+    std::optional<std::size_t> rowShowing(const ObjectHandle<Post>& bookmark) const;
     void remove(std::size_t row);
 
 private:

@@ -16,7 +16,7 @@ std::vector<std::shared_ptr<SharingService>>& registry() {
 }
 
 QString itemText(const QVariant& item) {
-    if (item.canConvert<QUrl>() && item.typeId() == QMetaType::QUrl) return item.toUrl().toString();
+    if (item.typeId() == QMetaType::QUrl) return item.toUrl().toString();
     return item.toString();
 }
 
