@@ -14,6 +14,7 @@
 #include "store/Entities.h"
 #include "store/StringHelpers.h"
 
+#include "platform/KeyPosition.h"
 #include "platform/StringTable.h"
 
 #include <QCheckBox>
@@ -33,9 +34,6 @@ namespace corvat {
 
 namespace {
 
-// The X key code of the Tab key; offscreen key events carry none and are told by their Qt key.
-constexpr quint32 kTabKeyCode = 23;
-
 const QColor kSuggestionBackground(22, 160, 133);
 const QColor kSuggestionText(236, 240, 241);
 constexpr double kSuggestionRadius = 7.0;
@@ -45,11 +43,6 @@ constexpr int kLabelWidth = 64;
 constexpr int kFieldX = 90;
 constexpr int kFieldWidth = 310;
 constexpr int kLineHeight = 22;
-
-bool isTabKey(const QKeyEvent* event) {
-    if (event->nativeScanCode() != 0) return event->nativeScanCode() == kTabKeyCode;
-    return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-}
 
 QStringList withoutRepeats(const QStringList& titles) {
     QStringList distinct;
@@ -221,7 +214,7 @@ void CVTUpdatePostWindowController::initKeyEventMonitor() { descView_->installEv
 bool CVTUpdatePostWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == descView_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (isTabKey(key)) {
+        if (KeyPosition::keyCode(*key) == KeyPosition::Tab) {
             const bool backwards = key->modifiers().testFlag(Qt::ShiftModifier) || key->key() == Qt::Key_Backtab;
             if (backwards)
                 titleField_->setFocus(Qt::BacktabFocusReason);

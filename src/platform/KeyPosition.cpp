@@ -10,7 +10,7 @@ namespace corvat {
 namespace {
 
 // X key codes (evdev numbering plus 8) of the keys the commands use.
-constexpr std::array<std::pair<quint32, int>, 24> kXKeyCodes{{
+constexpr std::array<std::pair<quint32, int>, 25> kXKeyCodes{{
     {41, KeyPosition::F},           {54, KeyPosition::C},           {27, KeyPosition::R},
     {28, KeyPosition::T},           {57, KeyPosition::N},           {36, KeyPosition::Return},
     {65, KeyPosition::Space},       {22, KeyPosition::Delete},      {113, KeyPosition::LeftArrow},
@@ -19,11 +19,12 @@ constexpr std::array<std::pair<quint32, int>, 24> kXKeyCodes{{
     {13, KeyPosition::Digit4},      {14, KeyPosition::Digit5},      {15, KeyPosition::Digit6},
     {16, KeyPosition::Digit7},      {17, KeyPosition::Digit8},      {18, KeyPosition::Digit9},
     {19, KeyPosition::Digit0},      {37, KeyPosition::LeftCommand}, {105, KeyPosition::RightCommand},
+    {23, KeyPosition::Tab},
 }};
 
 // The same keys by their Qt codes, for events that carry no X key code. Left and right Ctrl
-// cannot be told apart there: Ctrl counts as the left one.
-constexpr std::array<std::pair<int, int>, 23> kQtKeys{{
+// cannot be told apart there: Ctrl counts as the left one. Shift-Tab comes as Backtab.
+constexpr std::array<std::pair<int, int>, 25> kQtKeys{{
     {Qt::Key_F, KeyPosition::F},          {Qt::Key_C, KeyPosition::C},
     {Qt::Key_R, KeyPosition::R},          {Qt::Key_T, KeyPosition::T},
     {Qt::Key_N, KeyPosition::N},          {Qt::Key_Return, KeyPosition::Return},
@@ -36,6 +37,7 @@ constexpr std::array<std::pair<int, int>, 23> kQtKeys{{
     {Qt::Key_7, KeyPosition::Digit7},     {Qt::Key_8, KeyPosition::Digit8},
     {Qt::Key_9, KeyPosition::Digit9},     {Qt::Key_0, KeyPosition::Digit0},
     {Qt::Key_Control, KeyPosition::LeftCommand},
+    {Qt::Key_Tab, KeyPosition::Tab},      {Qt::Key_Backtab, KeyPosition::Tab},
 }};
 
 constexpr quint32 kXLockMask = 0x2;

@@ -32,6 +32,7 @@ public:
         Digit8 = 28,
         Digit0 = 29,
         Return = 36,
+        Tab = 48,
         N = 45,
         Space = 49,
         Delete = 51,  // backspace

@@ -4,6 +4,7 @@
 #include "store/PostDraft.h"
 #include "store/PostMerge.h"
 #include "store/PostRecord.h"
+#include "store/ServiceAddresses.h"
 #include "store/ServiceTime.h"
 
 #include "platform/ObjectStore.h"

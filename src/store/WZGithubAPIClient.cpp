@@ -2,6 +2,7 @@
 
 #include "store/AppContext.h"
 #include "store/Entities.h"
+#include "store/ServiceAddresses.h"
 
 #include "platform/Json.h"
 #include "platform/ObjectStore.h"

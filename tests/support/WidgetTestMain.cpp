@@ -1,11 +1,18 @@
+#ifdef CORVAT_TEST_GUI_ONLY
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QApplication>
+using TestApplication = QApplication;
+#endif
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 // The main of suites whose tests make widgets (windows, tray icon, menus, clipboard): a full
-// application. Without a display (outside scripts/session) the tests draw offscreen.
+// application; built with CORVAT_TEST_GUI_ONLY, a GUI application for suites that need a display
+// but no widgets. Without a display (outside scripts/session) the tests draw offscreen.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // A home of this program's own, so test programs run side by side never share settings or
@@ -16,9 +23,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Corvat");
-    QApplication::setQuitOnLastWindowClosed(false);
+    TestApplication app(argc, argv);
+    TestApplication::setApplicationName("Corvat");
+    TestApplication::setQuitOnLastWindowClosed(false);
     QStandardPaths::setTestModeEnabled(true);
     return RUN_ALL_TESTS();
 }

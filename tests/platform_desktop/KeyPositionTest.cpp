@@ -58,7 +58,12 @@ TEST(KeyPositionTest, PositionsAndFlagsOfKeyEvents) {
         {"offscreen 6", QEvent::KeyPress, Qt::Key_6, Qt::NoModifier, 0, 0, "6", K::Digit6, 0},
         {"offscreen keypad 0", QEvent::KeyPress, Qt::Key_0, Qt::KeypadModifier, 0, 0, "0", K::None, 0},
         {"offscreen Ctrl", QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 0, 0, "", K::LeftCommand, K::Command},
-        {"offscreen Tab", QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, 0, 0, "\t", K::None, 0},
+        {"Tab", QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, 23, 0, "\t", K::Tab, 0},
+        {"Shift-Tab", QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, 23, 0x1, "", K::Tab, K::Shift},
+        {"offscreen Tab", QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, 0, 0, "\t", K::Tab, 0},
+        {"offscreen Backtab", QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, 0, 0, "", K::Tab, K::Shift},
+        // Ctrl-I types a tab character but is not the Tab key.
+        {"Ctrl-I", QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier, 31, 0x4, "\t", K::None, K::Command},
     };
     for (const KeyCase& c : cases) {
         const QKeyEvent event(c.type, c.key, c.modifiers, c.xKeyCode, 0, c.xState, c.text);
