@@ -56,6 +56,13 @@ private:
     xcb_connection_t* connection_;
 };
 
+// Waits until the X server has done what the program asked on Qt's connection: requests of two
+// connections are not ordered with each other, a round trip on Qt's orders them.
+void settle() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+}
+
 bool contains(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom) {
     return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
@@ -74,11 +81,13 @@ TEST(WindowHints, SkipHintsOnAWindowNotYetMapped) {
     QWindow window;
     window.create();
     ASSERT_NE(window.winId(), WId(0));
+    settle();
     const std::vector<xcb_atom_t> before{reader.atom("_NET_WM_STATE_ABOVE")};
     reader.setState(window.winId(), before);
     ASSERT_EQ(reader.state(window.winId()), before);
 
     WindowHints::setSkipTaskbarAndPager(window.winId(), false, true);
+    settle();
     std::vector<xcb_atom_t> hidden = reader.state(window.winId());
     EXPECT_TRUE(contains(hidden, taskbar));
     EXPECT_TRUE(contains(hidden, pager));
@@ -86,9 +95,11 @@ TEST(WindowHints, SkipHintsOnAWindowNotYetMapped) {
 
     // Setting them twice does not list them twice.
     WindowHints::setSkipTaskbarAndPager(window.winId(), false, true);
+    settle();
     EXPECT_EQ(reader.state(window.winId()).size(), hidden.size());
 
     WindowHints::setSkipTaskbarAndPager(window.winId(), false, false);
+    settle();
     const std::vector<xcb_atom_t> shown = reader.state(window.winId());
     EXPECT_FALSE(contains(shown, taskbar));
     EXPECT_FALSE(contains(shown, pager));
