@@ -74,6 +74,17 @@ protected:
 
     QWidget* overlay() const { return panel->findChild<OrigamiOverlay*>(); }
 
+    // After refused calls in the folded state: nothing moved, placed or drawn, and no completion
+    // comes later either.
+    void expectUntouched(const Calls& calls) {
+        EXPECT_EQ(FolderStyle::state(), OrigamiStateFolded);
+        EXPECT_EQ(receiver->pos(), QPoint(0, 0));
+        EXPECT_EQ(panel->parentWidget(), nullptr);
+        EXPECT_EQ(overlay(), nullptr);
+        QTest::qWait(50);
+        EXPECT_EQ(calls.count, 0);
+    }
+
     QWidget window;
     QWidget* receiver = nullptr;
     // Once shown, the panel is a child of the window: it goes before the window does.
@@ -145,12 +156,7 @@ TEST_F(FolderStyleTest, HideWhileNothingIsOpenIsRefused) {
     Calls calls;
     EXPECT_FALSE(FolderStyle::hideOrigamiTransitionWith(receiver, panel.get(), 2, 0.0, OrigamiDirectionFromLeft,
                                                         calls.completion()));
-    EXPECT_EQ(FolderStyle::state(), OrigamiStateFolded);
-    EXPECT_EQ(receiver->pos(), QPoint(0, 0));
-    EXPECT_EQ(panel->parentWidget(), nullptr);
-    EXPECT_EQ(overlay(), nullptr);
-    QTest::qWait(50);
-    EXPECT_EQ(calls.count, 0);
+    expectUntouched(calls);
 }
 
 TEST_F(FolderStyleTest, RefusesMissingViewsAndUnknownDirections) {
@@ -161,10 +167,7 @@ TEST_F(FolderStyleTest, RefusesMissingViewsAndUnknownDirections) {
                                                         calls.completion()));
     EXPECT_FALSE(FolderStyle::showOrigamiTransitionWith(receiver, panel.get(), 1, 0.0, OrigamiDirection(4),
                                                         calls.completion()));
-    EXPECT_EQ(FolderStyle::state(), OrigamiStateFolded);
-    EXPECT_EQ(panel->parentWidget(), nullptr);
-    QTest::qWait(20);
-    EXPECT_EQ(calls.count, 0);
+    expectUntouched(calls);
 }
 
 TEST_F(FolderStyleTest, HideSlidesTheReceiverBackAndLeavesThePanelInPlace) {
