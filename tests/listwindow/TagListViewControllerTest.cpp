@@ -17,6 +17,10 @@ using corvat::test::ListTestStore;
 
 namespace {
 
+// Looked up when a test runs: the string table is read once, after the resources are in.
+QString allName() { return StringTable::text("Tag_All"); }
+QString noTagName() { return StringTable::text("Tag_NO_Tag"); }
+
 class Recorder : public TagListViewControllerDelegate {
 public:
     QStringList reports;
@@ -62,10 +66,9 @@ struct TagList {
     void key(int qtKey, Qt::KeyboardModifiers modifiers) { QTest::keyClick(list->tableView(), Qt::Key(qtKey), modifiers); }
 };
 
-const QString kAll = StringTable::text("Tag_All");
-const QString kNoTag = StringTable::text("Tag_NO_Tag");
 
 TEST(TagListViewControllerTest, FixedRowsThenTagsByTitleWithoutCase) {
+    const QString kAll = allName(), kNoTag = noTagName();
     TagList t({"beta", "Alpha", "alpha2"});
     EXPECT_EQ(t.names(), QStringList({kAll, kNoTag, "Alpha", "alpha2", "beta"}));
     EXPECT_EQ(t.list->items()[0].kind, TagListItem::Kind::All);
@@ -75,6 +78,7 @@ TEST(TagListViewControllerTest, FixedRowsThenTagsByTitleWithoutCase) {
 }
 
 TEST(TagListViewControllerTest, AnEmptyStoreGivesTheTwoFixedRows) {
+    const QString kAll = allName(), kNoTag = noTagName();
     TagList t;
     EXPECT_EQ(t.names(), QStringList({kAll, kNoTag}));
     t.key(Qt::Key_Down, Qt::ControlModifier);
@@ -93,6 +97,7 @@ TEST(TagListViewControllerTest, ClearingTheSelectionReportsAll) {
 }
 
 TEST(TagListViewControllerTest, SeveralRowsAreTagsOnlyAndEachChangeIsReportedOnce) {
+    const QString kAll = allName(), kNoTag = noTagName();
     const struct {
         const char* name;
         std::vector<std::pair<QString, Qt::KeyboardModifiers>> clicks;
@@ -133,6 +138,7 @@ TEST(TagListViewControllerTest, AReloadKeepsTheSelectedTagsAndReportsNothing) {
 }
 
 TEST(TagListViewControllerTest, AReloadWithNothingOrAFixedRowSelectedReportsNothing) {
+    const QString kAll = allName(), kNoTag = noTagName();
     for (const QString& fixed : {QString(), kAll, kNoTag}) {
         TagList t({"a"});
         if (!fixed.isEmpty()) t.click(fixed);
@@ -145,6 +151,7 @@ TEST(TagListViewControllerTest, AReloadWithNothingOrAFixedRowSelectedReportsNoth
 }
 
 TEST(TagListViewControllerTest, ATagGoneInAReloadIsReported) {
+    const QString kAll = allName(), kNoTag = noTagName();
     {
         // The only chosen tag is gone: "all" is selected and reported, not the tag now in its row.
         TagList t({"a", "gone", "z"});
@@ -169,6 +176,7 @@ TEST(TagListViewControllerTest, ATagGoneInAReloadIsReported) {
 }
 
 TEST(TagListViewControllerTest, ATagTitledLikeAFixedRowStaysATag) {
+    const QString kAll = allName(), kNoTag = noTagName();
     TagList t({kAll, kNoTag});
     ASSERT_EQ(t.list->items().size(), 4u);
     const int tagRow = t.list->items()[2].kind == TagListItem::Kind::Tag ? 2 : -1;
