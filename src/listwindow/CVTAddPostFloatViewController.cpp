@@ -1,5 +1,6 @@
 #include "listwindow/CVTAddPostFloatViewController.h"
 
+#include "listwindow/FilledView.h"
 #include "listwindow/CVTAddPostFloatViewControllerDelegate.h"
 #include "listwindow/ListWindowLayout.h"
 #include "platform/StringTable.h"
@@ -49,12 +50,7 @@ QString oneLine(QString text) {
 
 CVTAddPostFloatViewController::CVTAddPostFloatViewController(const QString& url, QObject* parent, int dismissAfterMs)
     : QObject(parent), url_(url) {
-    view_ = new QWidget;
-    view_->setObjectName(QStringLiteral("CVTAddPostFloatViewController"));
-    QPalette palette = view_->palette();
-    palette.setColor(QPalette::Window, backgroundColor());
-    view_->setPalette(palette);
-    view_->setAutoFillBackground(true);
+    view_ = new FilledView(QStringLiteral("CVTAddPostFloatViewController"), backgroundColor());
 
     hintLabel_ = plainLabel(view_, systemFont(13, true));
     hintLabel_->setText(StringTable::text("Float_Add_Url_Hint"));

@@ -1,5 +1,6 @@
 #include "listwindow/CVTFilterViewController.h"
 
+#include "listwindow/FilledView.h"
 #include "listwindow/CVTFilterViewControllerDelegate.h"
 #include "controls/HNRoundButton.h"
 #include "platform/StringTable.h"
@@ -21,12 +22,7 @@ constexpr int kCloseRightMargin = 3;
 }  // namespace
 
 CVTFilterViewController::CVTFilterViewController(QObject* parent) : QObject(parent) {
-    view_ = new QWidget;
-    view_->setObjectName(QStringLiteral("CVTFilterViewController"));
-    QPalette palette = view_->palette();
-    palette.setColor(QPalette::Window, backgroundColor());
-    view_->setPalette(palette);
-    view_->setAutoFillBackground(true);
+    view_ = new FilledView(QStringLiteral("CVTFilterViewController"), backgroundColor());
     view_->resize(kInitialWidth, FilterBarLayout::barHeight(1));
 
     closeBtn_ = new QToolButton(view_);

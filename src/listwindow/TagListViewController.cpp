@@ -1,5 +1,6 @@
 #include "listwindow/TagListViewController.h"
 
+#include "listwindow/FilledView.h"
 #include "listwindow/CVTTagTableCell.h"
 #include "listwindow/TagListViewControllerDelegate.h"
 #include "platform/KeyPosition.h"
@@ -36,12 +37,7 @@ TagListViewController::TagListViewController(const ObjectStore& store, QObject* 
     : QObject(parent), store_(store), items_(new TagListItems(this)) {
     items_->setItems(readItems(store_));
 
-    view_ = new QWidget;
-    view_->setObjectName(QStringLiteral("TagListViewController"));
-    QPalette viewPalette = view_->palette();
-    viewPalette.setColor(QPalette::Window, viewBackgroundColor());
-    view_->setPalette(viewPalette);
-    view_->setAutoFillBackground(true);
+    view_ = new FilledView(QStringLiteral("TagListViewController"), viewBackgroundColor());
     view_->resize(kPanelWidth, 400);
 
     tableView_ = new QListView(view_);
