@@ -60,6 +60,7 @@ void AccountSettingViewController::logout() {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QMessageBox::finished, this, [this, sheet, ok] {
+        sheet_.clear();
         sheetDidEnd(sheet->clickedButton() == ok ? kAlertFirstButtonReturn : 0);
     });
     sheet_ = sheet;

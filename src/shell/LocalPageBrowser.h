@@ -21,7 +21,7 @@ public:
     bool openLink(const QUrl& url);
     static bool isWebAddress(const QUrl& url);
 
-protected:
+    // The page's own resources only; anything else loads as nothing.
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
