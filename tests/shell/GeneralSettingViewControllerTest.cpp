@@ -1,6 +1,9 @@
 #include "support/store/SettingsTestUtil.h"
 
+#include "shell/AccountSettingViewController.h"
 #include "shell/GeneralSettingViewController.h"
+
+#include "controls/PreferencesPanesWindow.h"
 
 #include "controls/ShortcutRecorder.h"
 
@@ -19,12 +22,23 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 using namespace corvat;
 
 namespace {
+
+// Pixels clearly darker than the background (text, images).
+int pixelsUnlike(const QImage& image, const QColor& background) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 80) ++count;
+    return count;
+}
 
 class GeneralSettingViewControllerTest : public ::testing::Test {
 protected:
@@ -227,11 +241,45 @@ TEST_F(GeneralSettingViewControllerTest, ClickedBoxIsDrawnChecked) {
     // The label is drawn: the box holds text pixels darker than the pane.
     const QImage drawn = boxImage(general.postPrivateButton());
     const QColor background = pane->palette().color(QPalette::Window);
-    int dark = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = drawn.width() / 3; x < drawn.width(); ++x)
-            if (drawn.pixelColor(x, y).lightness() < background.lightness() - 80) ++dark;
-    EXPECT_GT(dark, 20);
+    EXPECT_GT(pixelsUnlike(drawn.copy(drawn.width() / 3, 0, drawn.width() * 2 / 3, drawn.height()), background), 20);
+}
+
+// The two panes in the preferences window: a toolbar button with an image and a label for each,
+// then the pane its button shows.
+TEST_F(GeneralSettingViewControllerTest, BothPanesAreDrawnInThePreferencesWindow) {
+    const auto suite = CVTDefaults::suite();
+    suite->setObject(CVTDefaultsUsername, QStringLiteral("alice"));
+    suite->synchronize();
+    GeneralSettingViewController& general = make();
+    auto* account = new AccountSettingViewController;
+    pane.release();  // the window takes both panes
+    const auto window = PreferencesPanesWindow::createWithPanes({&general, account}, StringTable::text("Preference_Title"));
+    window->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->windowTitle(), StringTable::text("Preference_Title"));
+    EXPECT_EQ(window->selectedPaneIdentifier(), QStringLiteral("GeneralPreferences"));
+    EXPECT_TRUE(general.isVisible());
+
+    const QColor background = window->palette().color(QPalette::Window);
+    const QList<QAction*> buttons = window->toolbar()->actions();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), StringTable::text("Preference_General"));
+    EXPECT_EQ(buttons[1]->text(), StringTable::text("Preference_Account"));
+    for (QAction* action : buttons) {
+        SCOPED_TRACE(action->text().toStdString());
+        QWidget* button = window->toolbar()->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        const QImage drawn = button->grab().toImage();
+        // The image over the label: both leave their pixels.
+        EXPECT_GT(pixelsUnlike(drawn.copy(0, 0, drawn.width(), drawn.height() / 2), background), 30);
+        EXPECT_GT(pixelsUnlike(drawn.copy(0, drawn.height() / 2, drawn.width(), drawn.height() / 2), background), 10);
+    }
+
+    QTest::mouseClick(window->toolbar()->widgetForAction(buttons[1]), Qt::LeftButton);
+    EXPECT_EQ(window->selectedPaneIdentifier(), QStringLiteral("AccountPreferences"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account->isVisible() && !general.isVisible(); }));
+    const QImage user = account->usernameLabel()->grab().toImage();
+    EXPECT_GT(pixelsUnlike(user, background), 20);
 }
 
 }  // namespace
