@@ -62,7 +62,7 @@ void DORAboutWindowController::windowDidLoad(const Info& info) {
     QFile page(QStringLiteral(":/pages/DORAboutWindowController.html"));
     QString html = page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
     const std::pair<const char*, const QUrl*> links[] = {
-        {"@WEBSITE@", &MainMenu::kWebsite}, {"@FACEBOOK@", &kFacebook}, {"@TWITTER@", &kTwitter}, {"@WEIBO@", &kWeibo}};
+        {"@WEBSITE@", &MainMenu::kWebsite}, {"@FACEBOOK@", &MainMenu::kFacebook}, {"@TWITTER@", &MainMenu::kTwitter}, {"@WEIBO@", &MainMenu::kWeibo}};
     for (const auto& [placeholder, address] : links)
         html.replace(QLatin1String(placeholder), address->toString(QUrl::FullyEncoded).toHtmlEscaped());
     pageView_->document()->setBaseUrl(kPage);
@@ -75,9 +75,9 @@ void DORAboutWindowController::showWindow() {
     activateWindow();
 }
 
-void DORAboutWindowController::openFacebook() { pageView_->openLink(kFacebook); }
-void DORAboutWindowController::openWeibo() { pageView_->openLink(kWeibo); }
-void DORAboutWindowController::openTwitter() { pageView_->openLink(kTwitter); }
+void DORAboutWindowController::openFacebook() { pageView_->openLink(MainMenu::kFacebook); }
+void DORAboutWindowController::openWeibo() { pageView_->openLink(MainMenu::kWeibo); }
+void DORAboutWindowController::openTwitter() { pageView_->openLink(MainMenu::kTwitter); }
 void DORAboutWindowController::openAcknowledgements() { pageView_->openLink(MainMenu::kWebsite); }
 
 }  // namespace corvat

@@ -11,14 +11,10 @@ class QLabel;
 namespace corvat {
 
 // The about window: the program's name and version on white, over a page shipped with the
-// program whose links open the maker's web pages in the user's browser.
+// program whose links open the maker's web pages (those of the main menu) in the user's browser.
 class DORAboutWindowController : public QWidget {
     Q_OBJECT
 public:
-    // The maker's pages; the web site is the main menu's.
-    static inline const QUrl kFacebook{QStringLiteral("https://www.facebook.com/corvatapp")};
-    static inline const QUrl kTwitter{QStringLiteral("https://twitter.com/corvatapp")};
-    static inline const QUrl kWeibo{QStringLiteral("https://weibo.com/corvatapp")};
     static inline const QUrl kPage{QStringLiteral("qrc:/pages/DORAboutWindowController.html")};
 
     // What the window says of the program (default: the application's name, its version, and the

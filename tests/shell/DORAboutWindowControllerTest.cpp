@@ -68,7 +68,7 @@ TEST(DORAboutWindowController, PageLinksAndActionsOpenTheMakersPages) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     ASSERT_TRUE(clickLinkText(about.pageView(), "Facebook"));
     ASSERT_TRUE(clickLinkText(about.pageView(), "Website"));
-    EXPECT_EQ(opened, (QList<QUrl>{DORAboutWindowController::kFacebook, MainMenu::kWebsite}));
+    EXPECT_EQ(opened, (QList<QUrl>{MainMenu::kFacebook, MainMenu::kWebsite}));
     EXPECT_EQ(about.pageView()->source(), QUrl());
 
     opened.clear();
@@ -76,8 +76,8 @@ TEST(DORAboutWindowController, PageLinksAndActionsOpenTheMakersPages) {
     about.openWeibo();
     about.openTwitter();
     about.openAcknowledgements();
-    EXPECT_EQ(opened, (QList<QUrl>{DORAboutWindowController::kFacebook, DORAboutWindowController::kWeibo,
-                                   DORAboutWindowController::kTwitter, MainMenu::kWebsite}));
+    EXPECT_EQ(opened, (QList<QUrl>{MainMenu::kFacebook, MainMenu::kWeibo,
+                                   MainMenu::kTwitter, MainMenu::kWebsite}));
 }
 
 TEST(LocalPageBrowser, OpensOnlyWebAddresses) {

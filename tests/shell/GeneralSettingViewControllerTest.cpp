@@ -85,41 +85,36 @@ protected:
     std::unique_ptr<GeneralSettingViewController> pane;
 };
 
-TEST_F(GeneralSettingViewControllerTest, NoKeysStoredOpensEveryBoxUncheckedAndRunsNoAction) {
-    GeneralSettingViewController& general = make();
-    QSignalSpy showUrl(&general, &GeneralSettingViewController::showUrlToggled);
-    showPane();
-    for (QCheckBox* box : {general.showUrlButton(), general.hideDockButton(), general.postPrivateButton(),
-                           general.postUnreadButton(), general.launchAtLoginButton()}) {
-        SCOPED_TRACE(box->text().toStdString());
-        EXPECT_FALSE(box->isChecked());
+// With no keys stored every box opens unchecked; with every setting on, checked. Either way the
+// loaded states run no action.
+TEST_F(GeneralSettingViewControllerTest, BoxesOpenWithTheStoredStatesAndRunNoAction) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "all on" : "none stored");
+        test::clearSettings();
+        if (stored) {
+            const auto suite = CVTDefaults::suite();
+            for (const QString& key :
+                 {CVTDefaultsShowUrl, KCVTDefaultsHideDockIcon, KCVTDefaultsSetPostPrivate, KCVTDefaultsSetPostUnread})
+                suite->setBool(key, true);
+            suite->synchronize();
+            ASSERT_TRUE(MEVLaunchUtil::toggleLaunchAtStartup(location).ok());
+        }
+        const QStringList keysBefore = CVTDefaults::suite()->allKeys();
+        GeneralSettingViewController& general = make();
+        QSignalSpy showUrl(&general, &GeneralSettingViewController::showUrlToggled);
+        showPane();
+        for (QCheckBox* box : {general.showUrlButton(), general.hideDockButton(), general.postPrivateButton(),
+                               general.postUnreadButton(), general.launchAtLoginButton()}) {
+            SCOPED_TRACE(box->text().toStdString());
+            EXPECT_EQ(box->isChecked(), stored);
+        }
+        EXPECT_TRUE(log.isEmpty());
+        EXPECT_EQ(showUrl.count(), 0);
+        EXPECT_EQ(CVTDefaults::suite()->allKeys(), keysBefore);
+        EXPECT_EQ(MEVLaunchUtil::itemsInLoginItems(location).size(), stored ? 1 : 0);
+        EXPECT_EQ(general.openWindowShotcutView()->defaultsKey(), KCVTDefaultsOpenWindowShortcut);
+        EXPECT_EQ(general.addPostShotcutView()->defaultsKey(), KCVTDefaultsAddPostShortcut);
     }
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_EQ(showUrl.count(), 0);
-    EXPECT_TRUE(CVTDefaults::suite()->allKeys().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(location.autostartFolder));
-    EXPECT_EQ(general.openWindowShotcutView()->defaultsKey(), KCVTDefaultsOpenWindowShortcut);
-    EXPECT_EQ(general.addPostShotcutView()->defaultsKey(), KCVTDefaultsAddPostShortcut);
-}
-
-TEST_F(GeneralSettingViewControllerTest, StoredSettingsCheckTheirBoxesAndRunNoAction) {
-    const auto suite = CVTDefaults::suite();
-    for (const QString& key :
-         {CVTDefaultsShowUrl, KCVTDefaultsHideDockIcon, KCVTDefaultsSetPostPrivate, KCVTDefaultsSetPostUnread})
-        suite->setBool(key, true);
-    suite->synchronize();
-    ASSERT_TRUE(MEVLaunchUtil::toggleLaunchAtStartup(location).ok());
-    GeneralSettingViewController& general = make();
-    QSignalSpy showUrl(&general, &GeneralSettingViewController::showUrlToggled);
-    showPane();
-    for (QCheckBox* box : {general.showUrlButton(), general.hideDockButton(), general.postPrivateButton(),
-                           general.postUnreadButton(), general.launchAtLoginButton()}) {
-        SCOPED_TRACE(box->text().toStdString());
-        EXPECT_TRUE(box->isChecked());
-    }
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_EQ(showUrl.count(), 0);
-    EXPECT_EQ(MEVLaunchUtil::itemsInLoginItems(location).size(), 1);
 }
 
 TEST_F(GeneralSettingViewControllerTest, AClickWritesItsKeyAndPostsItsNotification) {
