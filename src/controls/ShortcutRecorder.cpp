@@ -21,6 +21,9 @@ bool isModifierKey(int key) {
 
 ShortcutRecorder::ShortcutRecorder(GlobalShortcut* shortcuts, QWidget* parent)
     : QKeySequenceEdit(parent), shortcuts_(shortcuts) {
+    // Recording starts with a click only: a window that opens with the focus on a recorder would
+    // otherwise hold the program's hot keys off for as long as it stays in front.
+    setFocusPolicy(Qt::ClickFocus);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (!defaultsKey_.isEmpty() && key == defaultsKey_) showStored();
     });

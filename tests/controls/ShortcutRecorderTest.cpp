@@ -55,9 +55,8 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        // The window gave the recorder the focus; each test starts recording itself.
-        other->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isRecording(); }));
+        // A window that opens does not start recording; each test starts it itself.
+        EXPECT_FALSE(recorder->isRecording());
     }
     void TearDown() override {
         window.reset();
@@ -65,7 +64,7 @@ protected:
     }
 
     void startRecording() {
-        recorder->setFocus();
+        QTest::mouseClick(recorder, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->isRecording(); }));
     }
 
