@@ -94,6 +94,16 @@ bool GlobalShortcut::isRegistered(const QString& defaultsKey) const {
     return it != registrations_.constEnd() && !it->keycodes.empty();
 }
 
+void GlobalShortcut::suspendGrabs() {
+    if (suspendCount_++ > 0) return;
+    for (auto it = registrations_.begin(); it != registrations_.end(); ++it) ungrab(it.key(), it.value());
+}
+
+void GlobalShortcut::resumeGrabs() {
+    if (suspendCount_ == 0 || --suspendCount_ > 0) return;
+    for (auto it = registrations_.begin(); it != registrations_.end(); ++it) grab(it.key(), it.value());
+}
+
 void GlobalShortcut::defaultsValueChanged(const QString& key) {
     const auto it = registrations_.find(key);
     if (it == registrations_.end()) return;
@@ -104,7 +114,7 @@ void GlobalShortcut::defaultsValueChanged(const QString& key) {
 
 void GlobalShortcut::grab(const QString& defaultsKey, Registration& registration) {
     registration.combination = storedCombination(defaultsKey);
-    if (!registration.combination) return;
+    if (!registration.combination || suspendCount_ > 0) return;
     const std::uint16_t modifiers = registration.combination->modifiers;
 
     std::vector<std::uint8_t> keycodes;

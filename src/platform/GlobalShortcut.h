@@ -43,6 +43,13 @@ public:
     // another client).
     bool isRegistered(const QString& defaultsKey) const;
 
+    // Releases every grab of this program and keeps the registrations, so that a recorder sees
+    // every key; the grabs come back with the matching resume. Counted: each suspend wants one
+    // resume.
+    void suspendGrabs();
+    void resumeGrabs();
+    bool isSuspended() const { return suspendCount_ > 0; }
+
 private:
     struct Registration {
         std::function<void()> handler;
@@ -66,6 +73,7 @@ private:
     std::uint16_t numLockMask_ = 0;
     QSocketNotifier* notifier_ = nullptr;
     QHash<QString, Registration> registrations_;
+    int suspendCount_ = 0;
 };
 
 }  // namespace corvat

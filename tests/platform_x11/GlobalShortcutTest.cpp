@@ -330,6 +330,38 @@ TEST_F(GlobalShortcutX11, CombinationHeldByAnotherClientIsNotRegistered) {
     EXPECT_EQ(counter.count, 0);
 }
 
+// While a recorder records, the program holds none of its grabs; they come back, following any
+// change made meanwhile, with the last resume.
+TEST_F(GlobalShortcutX11, SuspendedGrabsAreReleasedAndComeBack) {
+    GlobalShortcut shortcuts{QString()};
+    const QString key = store(QStringLiteral("GlobalShortcutTestSuspend"), QStringLiteral("Ctrl+Alt+K"));
+    Counter counter;
+    shortcuts.registerShortcut(key, counter.handler());
+    ASSERT_TRUE(shortcuts.isRegistered(key));
+
+    shortcuts.suspendGrabs();
+    shortcuts.suspendGrabs();
+    EXPECT_TRUE(shortcuts.isSuspended());
+    EXPECT_FALSE(shortcuts.isRegistered(key));
+    EXPECT_TRUE(OtherClient().grab(XK_k, kControl | kAlt));
+    // A change while suspended is taken, but not grabbed yet.
+    UserDefaults::standard().setObject(key, QStringLiteral("Ctrl+Alt+L"));
+    EXPECT_FALSE(shortcuts.isRegistered(key));
+    EXPECT_TRUE(OtherClient().grab(XK_l, kControl | kAlt));
+
+    shortcuts.resumeGrabs();
+    EXPECT_TRUE(shortcuts.isSuspended());
+    EXPECT_FALSE(shortcuts.isRegistered(key));
+    shortcuts.resumeGrabs();
+    EXPECT_FALSE(shortcuts.isSuspended());
+    ASSERT_TRUE(shortcuts.isRegistered(key));
+    pressKeys(QStringLiteral("ctrl+alt+l"));
+    EXPECT_TRUE(waitUntil([&] { return counter.count == 1; }));
+    // An extra resume does nothing.
+    shortcuts.resumeGrabs();
+    EXPECT_TRUE(shortcuts.isRegistered(key));
+}
+
 TEST(GlobalShortcutNoDisplay, UnopenableDisplayIsUnsupportedAndHarmless) {
     GlobalShortcut shortcuts{QStringLiteral(":999")};
     EXPECT_FALSE(shortcuts.isConnected());

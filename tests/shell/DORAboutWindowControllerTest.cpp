@@ -1,0 +1,141 @@
+#include "shell/CVTReleaseNotesWindowController.h"
+#include "shell/DORAboutWindowController.h"
+#include "shell/MainMenu.h"
+
+#include "support/TestHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+using namespace corvat;
+
+namespace {
+
+// Clicks the link whose text is given, where the browser drew it.
+bool clickLinkText(QTextBrowser* browser, const QString& text) {
+    QTextCursor cursor = browser->document()->find(text);
+    if (cursor.isNull()) return false;
+    cursor.setPosition(cursor.selectionStart() + 1);
+    const QPoint point = browser->cursorRect(cursor).center() + QPoint(2, 0);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, point);
+    return true;
+}
+
+int darkPixels(const QImage& image) {
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() < 128) ++dark;
+    return dark;
+}
+
+TEST(DORAboutWindowController, VersionTextIsMadeInOneSubstitution) {
+    EXPECT_EQ(DORAboutWindowController::versionText({"Corvat", "1.2", "7"}), "Version 1.2 (Build 7)");
+    // A "%2" or "%1" inside a value stays as it is.
+    EXPECT_EQ(DORAboutWindowController::versionText({"Corvat", "1.%2", "%1"}), "Version 1.%2 (Build %1)");
+}
+
+TEST(DORAboutWindowController, ShowsNameAndVersionOnWhite) {
+    DORAboutWindowController about({"Corvat", "2.0", "42"});
+    about.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_EQ(about.appNameLabel()->text(), "Corvat");
+    EXPECT_EQ(about.versionLabel()->text(), "Version 2.0 (Build 42)");
+    EXPECT_EQ(about.appNameLabel()->textFormat(), Qt::PlainText);
+
+    const QImage window = about.grab().toImage();
+    EXPECT_EQ(window.pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_EQ(window.pixelColor(window.width() - 3, window.height() - 3), QColor(Qt::white));
+    EXPECT_GT(darkPixels(about.grab(about.appNameLabel()->geometry()).toImage()), 30);
+    EXPECT_GT(darkPixels(about.grab(about.versionLabel()->geometry()).toImage()), 20);
+}
+
+TEST(DORAboutWindowController, ProgramInfoComesFromTheApplication) {
+    const DORAboutWindowController::Info info = DORAboutWindowController::programInfo();
+    EXPECT_EQ(info.name, QCoreApplication::applicationName());
+    EXPECT_FALSE(info.build.isEmpty());
+}
+
+TEST(DORAboutWindowController, PageLinksAndActionsOpenTheMakersPages) {
+    QList<QUrl> opened;
+    DORAboutWindowController about({"Corvat", "1", "1"}, [&](const QUrl& url) { opened << url; });
+    about.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    ASSERT_TRUE(clickLinkText(about.pageView(), "Facebook"));
+    ASSERT_TRUE(clickLinkText(about.pageView(), "Website"));
+    EXPECT_EQ(opened, (QList<QUrl>{MainMenu::kFacebook, MainMenu::kWebsite}));
+    EXPECT_EQ(about.pageView()->source(), QUrl());
+
+    opened.clear();
+    about.openFacebook();
+    about.openWeibo();
+    about.openTwitter();
+    about.openAcknowledgements();
+    EXPECT_EQ(opened, (QList<QUrl>{MainMenu::kFacebook, MainMenu::kWeibo,
+                                   MainMenu::kTwitter, MainMenu::kWebsite}));
+}
+
+TEST(LocalPageBrowser, OpensOnlyWebAddresses) {
+    QList<QUrl> opened;
+    LocalPageBrowser browser([&](const QUrl& url) { opened << url; });
+    EXPECT_FALSE(browser.openLinks());
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"https://corvat.app/notes", true},
+        {"http://example.com/", true},
+        {"HTTPS://EXAMPLE.COM/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"corvat://add?url=x", false},
+        {"mailto:someone@example.com", false},
+        {"ftp://example.com/", false},
+        {"qrc:/pages/DORAboutWindowController.html", false},
+        {"relative/page.html", false},
+        {"https:///no-host", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        EXPECT_EQ(browser.openLink(QUrl(QString::fromLatin1(c.url))), c.opens);
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
+    }
+}
+
+TEST(LocalPageBrowser, LoadsNothingFromOutside) {
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    LocalPageBrowser browser;
+    browser.setHtml(QStringLiteral("<p>x</p><img src=\"%1\"><img src=\"file:///usr/share/pixmaps/debian-logo.png\">")
+                        .arg(server.baseUrl().resolved(QUrl("image.png")).toString()));
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    test::spin(200);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(browser.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isValid());
+    EXPECT_TRUE(browser.loadResource(QTextDocument::HtmlResource, CVTReleaseNotesWindowController::kReleaseNotesPage)
+                    .isValid());
+}
+
+TEST(CVTReleaseNotesWindowController, ShowsTheShippedPageAndOpensItsWebLinks) {
+    QList<QUrl> opened;
+    CVTReleaseNotesWindowController notes([&](const QUrl& url) { opened << url; });
+    notes.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&notes));
+    EXPECT_EQ(notes.webView()->source(), CVTReleaseNotesWindowController::kReleaseNotesPage);
+    EXPECT_FALSE(notes.webView()->openLinks());
+    EXPECT_TRUE(notes.webView()->toPlainText().contains("Corvat 1.0"));
+    ASSERT_TRUE(clickLinkText(notes.webView(), "the Corvat web site"));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://corvat.app/")});
+    // The page stays where it is.
+    EXPECT_EQ(notes.webView()->source(), CVTReleaseNotesWindowController::kReleaseNotesPage);
+    EXPECT_GT(darkPixels(notes.webView()->viewport()->grab().toImage()), 100);
+}
+
+}  // namespace
