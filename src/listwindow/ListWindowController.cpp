@@ -269,7 +269,9 @@ bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == barView_ && event->type() == QEvent::Resize) {
         layoutBar();
     } else if (watched == searchField_ && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+               (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Only a plain Down leaves the field; Shift-Down, Alt-Down and the like edit in it.
         listTableView_->setFocus();
         if (!items_.empty()) listTableView_->selectRow(listTableView_->visibleRows().first);
         return true;

@@ -160,6 +160,30 @@ TEST_F(ListWindowKeyCommandsTest, TypingInTheSearchFieldIsLeftAloneButWindowKeys
     EXPECT_TRUE(arrivals.keys.isEmpty());
 }
 
+TEST_F(ListWindowKeyCommandsTest, OnlyAPlainDownLeavesTheSearchField) {
+    ListWindowController& list = makeList(5);
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        quint32 xState;
+        bool leaves;
+    } cases[] = {
+        {"Shift-Down", Qt::ShiftModifier, 0x1, false},
+        {"Alt-Down", Qt::AltModifier, 0x8, false},
+        {"Ctrl-Down", Qt::ControlModifier, 0x4, false},
+        {"Shift-Alt-Down", Qt::ShiftModifier | Qt::AltModifier, 0x9, false},
+        {"Down on the keypad", Qt::KeypadModifier, 0, true},
+        {"Down", Qt::NoModifier, 0, true},
+    };
+    for (const auto& c : cases) {
+        list.listTableView()->selectRow(-1);
+        list.searchField()->setFocus();
+        press(Qt::Key_Down, c.modifiers, kXDown, {}, c.xState);
+        EXPECT_EQ(focus() == list.listTableView(), c.leaves) << c.name;
+        EXPECT_EQ(list.listTableView()->selectedRow(), c.leaves ? 0 : -1) << c.name;
+    }
+}
+
 TEST_F(ListWindowKeyCommandsTest, CtrlDigitsOpenTheVisibleRowsByPosition) {
     ListWindowController& list = makeList(20);
     list.listTableView()->verticalScrollBar()->setValue(75);  // row 1 half scrolled out is the first
