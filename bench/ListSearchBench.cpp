@@ -112,6 +112,24 @@ void BM_ListSearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ListSearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// A long text pasted into the search field: two hundred words, a dozen of them distinct.
+void BM_ListSearchPastedKeyword(benchmark::State& state) {
+    SyncedList& list = SyncedList::shared();
+    QString pasted;
+    for (int i = 0; i < 20; ++i) pasted += QStringLiteral("the python notes of the day, and the notes on python ");
+    if (!sameAsPlainScan(list, Base::AllPosts, {}, &pasted)) return state.SkipWithError("differs from the plain scan");
+    Percentile percentile;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        percentile.time([&] {
+            auto found = list.index->search(pasted);
+            rows = list.index->rows(Base::AllPosts, {}, found.get()).size();
+        });
+    }
+    percentile.report(state, rows);
+}
+BENCHMARK(BM_ListSearchPastedKeyword)->Unit(benchmark::kMillisecond);
+
 // Choosing tags in turn: a common one, a rare one, two together, one without a stored tag.
 void BM_ListTagFilterChange(benchmark::State& state) {
     SyncedList& list = SyncedList::shared();

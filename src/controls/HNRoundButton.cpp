@@ -47,6 +47,8 @@ HNRoundButton::HNRoundButton(const QString& title, const QRect& frame, const QCo
     setGeometry(geometry);
     sizeHint_ = geometry.size();
     setCursor(Qt::PointingHandCursor);
+    // A click leaves the keyboard where it was: with the table or the field being typed in.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void HNRoundButton::setClickWithOptionKeyCallback(OptionClickCallback callback) {

@@ -19,6 +19,9 @@ namespace corvat {
 
 namespace {
 
+// The cells sit in the table's viewport, whose background role (and so the role its children
+// inherit) is Base: a label there would draw in the Text colour. The role is set here so that the
+// colour given is the one drawn.
 QLabel* plainLabel(QWidget* parent, int pixelSize, const QColor& color) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -28,7 +31,22 @@ QLabel* plainLabel(QWidget* parent, int pixelSize, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+    label->setForegroundRole(QPalette::WindowText);
     return label;
+}
+
+constexpr int kUnreadMarkSize = 6;
+
+// The unread mark: a square of RGB(52, 152, 219) with corners of radius 3.
+QPixmap unreadMarkImage() {
+    QPixmap image(kUnreadMarkSize, kUnreadMarkSize);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(52, 152, 219));
+    painter.drawRoundedRect(QRectF(0, 0, kUnreadMarkSize, kUnreadMarkSize), 3, 3);
+    return image;
 }
 
 QString countText(std::optional<double> count) {
@@ -40,11 +58,9 @@ QString countText(std::optional<double> count) {
 CVTListTableCellView::CVTListTableCellView(bool repoCell, QWidget* parent) : QWidget(parent), repoCell_(repoCell) {
     faviconView_ = new QLabel(this);
     faviconView_->setScaledContents(true);
-    unreadView_ = new QWidget(this);
-    unreadView_->setAutoFillBackground(true);
-    QPalette unread = unreadView_->palette();
-    unread.setColor(QPalette::Window, QColor(52, 152, 219));
-    unreadView_->setPalette(unread);
+    auto* unread = new QLabel(this);
+    unread->setPixmap(unreadMarkImage());
+    unreadView_ = unread;
     titleLabel_ = plainLabel(this, 14, Qt::white);
     urlLabel_ = plainLabel(this, 12, QColor(189, 195, 199));
     tagPanel_ = new QWidget(this);
@@ -181,7 +197,7 @@ QPixmap CVTListTableCellView::defaultFavicon() {
 
 void CVTListTableCellView::layoutParts() {
     const int width = this->width();
-    unreadView_->setGeometry(5, 16, 6, 6);
+    unreadView_->setGeometry(5, 16, kUnreadMarkSize, kUnreadMarkSize);
     faviconView_->setGeometry(15, 11, 16, 16);
     titleLabel_->setGeometry(40, 8, std::max(0, width - 50), 22);
     int y = 32;

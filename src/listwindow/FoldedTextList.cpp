@@ -140,7 +140,9 @@ void FoldedTextList::fold(const QString& text, std::string& out) {
     }
     if (wide < 0x80) return;
     out.resize(start);
-    const QByteArray folded = text.toCaseFolded().toUtf8();
+    // One normal form first: a title stored decomposed ("e" and a combining accent) and a keyword
+    // typed precomposed are the same text.
+    const QByteArray folded = text.normalized(QString::NormalizationForm_C).toCaseFolded().toUtf8();
     out.append(folded.constData(), std::size_t(folded.size()));
 }
 

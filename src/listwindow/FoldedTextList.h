@@ -14,7 +14,8 @@ namespace corvat {
 // match only at character boundaries, so the byte search is the text search.
 class FoldedTextList {
 public:
-    // Appends the case folding of text (QString::toCaseFolded) as UTF-8 to out.
+    // Appends the case folding (QString::toCaseFolded) of text in Unicode normal form C as UTF-8
+    // to out.
     static void fold(const QString& text, std::string& out);
 
     void clear();

@@ -69,6 +69,7 @@ void ListWindowController::initWindowUI() {
     window->setContentView(listTableView_);
     QPalette palette = listTableView_->viewport()->palette();
     palette.setColor(QPalette::Window, CVTListTableRowView::backgroundColor());
+    palette.setColor(QPalette::Base, CVTListTableRowView::backgroundColor());  // a viewport fills with Base
     listTableView_->viewport()->setPalette(palette);
     listTableView_->viewport()->setAutoFillBackground(true);
     listTableView_->setFrameShape(QFrame::NoFrame);
@@ -91,6 +92,7 @@ void ListWindowController::initTagButton() {
     tagButton_ = new QPushButton(barView_);
     tagButton_->setGeometry(335, 13, 20, 20);
     tagButton_->setFlat(true);
+    tagButton_->setFocusPolicy(Qt::NoFocus);  // a click leaves the keyboard with the table or the search
     tagButton_->setText(QString());
     tagButton_->setIcon(ListImages::icon(QStringLiteral("Menu")));
     connect(tagButton_, &QPushButton::clicked, this, [this] { toggleTagView(); });
@@ -267,7 +269,9 @@ bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == barView_ && event->type() == QEvent::Resize) {
         layoutBar();
     } else if (watched == searchField_ && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+               (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Only a plain Down leaves the field; Shift-Down, Alt-Down and the like edit in it.
         listTableView_->setFocus();
         if (!items_.empty()) listTableView_->selectRow(listTableView_->visibleRows().first);
         return true;

@@ -12,11 +12,13 @@ QSet<qint64> PlainPostScan::search(const ObjectStore& store, const QString& keyw
         for (const auto& post : store.fetchAllSorted(kPostEntity, Post::kCreatedTime, false)) found.insert(post->objectId());
         return found;
     }
-    for (const QString& token : WordTokenizer::arrayWithWordTokenize(keyword)) {
-        if (StringHelpers::trim(token).isEmpty()) continue;
+    for (const QString& typed : WordTokenizer::arrayWithWordTokenize(keyword)) {
+        if (StringHelpers::trim(typed).isEmpty()) continue;
+        // Texts in different normal forms are the same text.
+        const QString token = typed.normalized(QString::NormalizationForm_C);
         const auto titleContains = [&token](const ManagedObject& object, int attribute) {
             const QString* title = object.textPointer(attribute);
-            return title && title->contains(token, Qt::CaseInsensitive);
+            return title && title->normalized(QString::NormalizationForm_C).contains(token, Qt::CaseInsensitive);
         };
         for (const auto& tag : store.fetchAllMatching(kTagEntity, [&](const ManagedObject& o) { return titleContains(o, Tag::kTitle); })) {
             for (const ManagedObject* post : tag->toMany(Tag::kPosts)) found.insert(post->objectId());

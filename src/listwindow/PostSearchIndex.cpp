@@ -10,6 +10,7 @@
 #include <bit>
 #include <limits>
 #include <thread>
+#include <unordered_set>
 
 namespace corvat {
 
@@ -451,11 +452,7 @@ std::shared_ptr<const PostSearchIndex::Found> PostSearchIndex::search(const QStr
         found->countBits();
         return found;
     }
-    std::string needle;
-    for (const QString& token : WordTokenizer::arrayWithWordTokenize(keyword)) {
-        if (StringHelpers::trim(token).isEmpty()) continue;
-        needle.clear();
-        FoldedTextList::fold(token, needle);
+    for (const std::string& needle : searchNeedles(keyword)) {
         tagTitles_.findAll(needle, hits_);
         for (std::uint32_t tag : hits_) {
             for (std::uint32_t k = tagPostStarts_[tag]; k < tagPostStarts_[tag + 1]; ++k) found->add(tagPostIds_[k]);
@@ -465,6 +462,20 @@ std::shared_ptr<const PostSearchIndex::Found> PostSearchIndex::search(const QStr
     }
     found->countBits();
     return found;
+}
+
+std::vector<std::string> PostSearchIndex::searchNeedles(const QString& keyword) {
+    std::vector<std::string> needles;
+    std::unordered_set<std::string> seen;
+    std::string needle;
+    for (const QString& token : WordTokenizer::arrayWithWordTokenize(keyword)) {
+        if (StringHelpers::trim(token).isEmpty()) continue;
+        needle.clear();
+        FoldedTextList::fold(token, needle);
+        // A token that comes again finds nothing new: a long pasted keyword costs its distinct words.
+        if (seen.insert(needle).second) needles.push_back(needle);
+    }
+    return needles;
 }
 
 std::vector<const ManagedObject*> PostSearchIndex::filterTags(const QStringList& filterKeys) const {

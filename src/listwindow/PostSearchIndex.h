@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace corvat {
@@ -57,6 +58,9 @@ public:
     // keyword's word tokens that is not blank, the bookmarks whose title contains it and the
     // bookmarks of every tag whose title contains it, ignoring case.
     std::shared_ptr<const Found> search(const QString& keyword);
+    // What search looks for: the folded word tokens of the keyword that are not blank, each once,
+    // in order.
+    static std::vector<std::string> searchNeedles(const QString& keyword);
 
     // The rows of the list, newest first: the bookmarks of the base request that carry every
     // stored tag whose title is among filterKeys (titles without a stored tag constrain nothing)

@@ -35,6 +35,10 @@ public:
     explicit ScriptRun(BrowserScriptRunner::Finished finished) : finished_(std::move(finished)) {}
 
     void start(const BrowserScriptRunner::Options& options) {
+        if (options.scriptPath.isEmpty()) {  // no script installed: nothing to ask
+            answer(std::nullopt);
+            return;
+        }
         process_.setProgram(options.scriptPath);
         process_.setArguments({});
         process_.setStandardInputFile(QProcess::nullDevice());
@@ -97,10 +101,22 @@ private:
 }  // namespace
 
 QString BrowserScriptRunner::defaultScriptPath() {
-    const QString installed =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/corvat/browser"));
-    if (QFileInfo(installed).isExecutable()) return QDir::cleanPath(installed);
-    return QStringLiteral(CORVAT_BROWSER_SCRIPT);
+    return installedScriptPath(QCoreApplication::applicationDirPath(), QStringLiteral(CORVAT_INSTALL_PREFIX));
+}
+
+QString BrowserScriptRunner::installedScriptPath(const QString& programFolder, const QString& installPrefix) {
+    // The installed places come first, so that a program in a shared folder such as /usr/bin
+    // never runs an unrelated "browser" that happens to sit beside it.
+    QStringList candidates;
+    const QDir folder(programFolder);
+    if (!programFolder.isEmpty()) candidates << folder.filePath(QStringLiteral("../share/corvat/browser"));
+    if (!installPrefix.isEmpty()) candidates << QDir(installPrefix).filePath(QStringLiteral("share/corvat/browser"));
+    if (!programFolder.isEmpty()) candidates << folder.filePath(QStringLiteral("browser"));
+    for (const QString& candidate : candidates) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable()) return QDir::cleanPath(file.absoluteFilePath());
+    }
+    return {};
 }
 
 void BrowserScriptRunner::run(Finished finished) { run(Options{}, std::move(finished)); }
@@ -115,9 +131,9 @@ std::optional<BrowserRecord> BrowserScriptRunner::parseOutput(const QByteArray& 
     QByteArray text = output;
     if (text.endsWith('\n')) text.chop(1);
     const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() != 2) return std::nullopt;
+    if (lines.size() != 1 && lines.size() != 2) return std::nullopt;
     const std::optional<QString> url = decodedUtf8(withoutCarriageReturn(lines[0]));
-    const std::optional<QString> title = decodedUtf8(withoutCarriageReturn(lines[1]));
+    const std::optional<QString> title = decodedUtf8(withoutCarriageReturn(lines.value(1)));
     if (!url || !title || url->isEmpty()) return std::nullopt;
     const QUrl parsed(*url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty()) return std::nullopt;

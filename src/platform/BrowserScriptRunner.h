@@ -15,8 +15,9 @@ struct BrowserRecord {
 };
 
 // Runs the browser script: directly (no shell), with a time limit, without blocking the event
-// loop. The script prints two lines, the page's URL and its title; any other output, a failure to
-// start, a non-zero exit or running past the limit gives no answer.
+// loop. The script prints the page's URL on one line and, on a second, its title (which may be
+// left out); any other output, no script, a failure to start, a non-zero exit or running past the
+// limit gives no answer.
 class BrowserScriptRunner {
 public:
     using Finished = std::function<void(std::optional<BrowserRecord> record)>;
@@ -29,9 +30,12 @@ public:
         int timeLimitMs = kDefaultTimeLimitMs;
     };
 
-    // The installed script ("../share/corvat/browser" from the program's folder), else the one in
-    // the source tree the program was built from.
+    // The installed script: "../share/corvat/browser" from the program's folder, else
+    // "share/corvat/browser" under the prefix the program was built to be installed to, else
+    // "browser" beside the program (as in its build folder). Empty when none of them is an
+    // executable file: then nothing is run.
     static QString defaultScriptPath();
+    static QString installedScriptPath(const QString& programFolder, const QString& installPrefix);
 
     // Must be called on the main thread; finished runs there once, never before run returns.
     static void run(Finished finished);

@@ -88,6 +88,8 @@ void HTTPClient::start(const QString& path, const Parameters& parameters, Succes
     QNetworkReply* reply = manager_->get(request);
     inFlight_.insert(reply);
 
+    // The limit is on silence, not on the whole transfer: every byte that arrives starts it again,
+    // so a large answer on a slow link completes as long as it keeps coming.
     auto timedOut = std::make_shared<bool>(false);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -95,11 +97,16 @@ void HTTPClient::start(const QString& path, const Parameters& parameters, Succes
         *timedOut = true;
         reply->abort();
     });
+    const auto restart = [timer] { timer->start(); };
+    connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
+    connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+    connect(reply, &QNetworkReply::uploadProgress, timer, restart);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, timedOut, success = std::move(success), failure = std::move(failure)] {
                 finish(reply, *timedOut, success, failure);
             });
-    timer->start(std::max(timeoutMs_, 0));
+    timer->setInterval(std::max(timeoutMs_, 0));
+    timer->start();
 }
 
 void HTTPClient::finish(QNetworkReply* reply, bool timedOut, const Success& success, const Failure& failure) {

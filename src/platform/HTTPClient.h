@@ -53,7 +53,8 @@ public:
     void clearAuth();
     bool hasAuth() const;
 
-    // 60 s unless a test shortens it.
+    // How long a request may go without receiving a byte before it fails as timed out: 60 s
+    // unless a test shortens it. A transfer that keeps receiving is never cut off.
     void setTimeoutMs(int milliseconds) { timeoutMs_ = milliseconds; }
 
     // The wire form, public so it can be checked on its own:

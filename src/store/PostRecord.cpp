@@ -162,10 +162,12 @@ void PostRecordList::release() {
 PostRecordList::Status PostRecordList::parse(const QByteArray& body) {
     records_.clear();
     const std::string_view text = Json::withoutByteOrderMark(body);
-    // The parser reads a little past the end: an answer with room to spare is read where it is
-    // (a full list can be tens of megabytes), any other is copied once. Keep the answer alive.
+    // The parser reads a little past the end: an answer whose own allocation has room to spare
+    // after its bytes is read where it is (a full list can be tens of megabytes), any other is
+    // copied once. The room is what lies after the data; capacity() also counts space freed at the
+    // front, and is zero for bytes the array does not own. Keep the answer alive.
     body_ = body;
-    const std::size_t room = std::size_t(body_.capacity() - body_.size());
+    const std::size_t room = std::size_t(std::max<qsizetype>(body_.data_ptr().freeSpaceAtEnd(), 0));
     simdjson::padded_string_view input;
     if (room >= simdjson::SIMDJSON_PADDING) {
         input = simdjson::padded_string_view(text.data(), text.size(), text.size() + room);

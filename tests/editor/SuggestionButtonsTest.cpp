@@ -136,6 +136,26 @@ TEST(SuggestionButtons, ARepeatedTitleGetsOneButtonAndClicksAddEachTitleOnce) {
     EXPECT_EQ(editor.tagField()->tokens(), (QStringList{"tools", "web"}));
 }
 
+TEST(SuggestionButtons, ClickingASuggestionLeavesTheTypingInTheTagField) {
+    EditorTestContext context;
+    context.serveSuggestions({"web", "tools"});
+    CVTUpdatePostWindowController editor(pageWithUrl(), CVTUpdateType::Add);
+    editor.showAndCenter();
+    ASSERT_TRUE(waitUntil([&] { return editor.suggestionButtons().size() == 2; }));
+    editor.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.window()));
+    editor.tagField()->setFocus();
+    QWidget* typingInto = editor.window()->focusWidget();
+    ASSERT_EQ(typingInto, editor.tagField()->lineEdit());
+
+    QTest::mouseClick(editor.suggestionButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(editor.tagField()->tokens(), QStringList{"web"});
+    EXPECT_EQ(editor.window()->focusWidget(), typingInto);
+    // Typing goes on into the tag field, as the window system delivers it: to the focus widget.
+    QTest::keyClicks(editor.window()->focusWidget(), QStringLiteral("news "));
+    EXPECT_EQ(editor.tagField()->tokens(), (QStringList{"web", "news"}));
+}
+
 TEST(SuggestionButtons, TheRecordedAnswerFeedsTheCompletionBeforeTheStoredTitles) {
     EditorTestContext context;
     context.storeTags({"Bookmarks", "booking", "social"});

@@ -6,6 +6,7 @@
 #include "store/CVTDefaults.h"
 #include "support/store/StoreTestContext.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -159,6 +160,30 @@ TEST_F(ListWindowKeyCommandsTest, TypingInTheSearchFieldIsLeftAloneButWindowKeys
     EXPECT_TRUE(arrivals.keys.isEmpty());
 }
 
+TEST_F(ListWindowKeyCommandsTest, OnlyAPlainDownLeavesTheSearchField) {
+    ListWindowController& list = makeList(5);
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        quint32 xState;
+        bool leaves;
+    } cases[] = {
+        {"Shift-Down", Qt::ShiftModifier, 0x1, false},
+        {"Alt-Down", Qt::AltModifier, 0x8, false},
+        {"Ctrl-Down", Qt::ControlModifier, 0x4, false},
+        {"Shift-Alt-Down", Qt::ShiftModifier | Qt::AltModifier, 0x9, false},
+        {"Down on the keypad", Qt::KeypadModifier, 0, true},
+        {"Down", Qt::NoModifier, 0, true},
+    };
+    for (const auto& c : cases) {
+        list.listTableView()->selectRow(-1);
+        list.searchField()->setFocus();
+        press(Qt::Key_Down, c.modifiers, kXDown, {}, c.xState);
+        EXPECT_EQ(focus() == list.listTableView(), c.leaves) << c.name;
+        EXPECT_EQ(list.listTableView()->selectedRow(), c.leaves ? 0 : -1) << c.name;
+    }
+}
+
 TEST_F(ListWindowKeyCommandsTest, CtrlDigitsOpenTheVisibleRowsByPosition) {
     ListWindowController& list = makeList(20);
     list.listTableView()->verticalScrollBar()->setValue(75);  // row 1 half scrolled out is the first
@@ -222,6 +247,35 @@ TEST_F(ListWindowKeyCommandsTest, TableKeysMoveTheFocusAndTheSelection) {
     press(Qt::Key_Space, Qt::NoModifier, kXSpace, " ");
     EXPECT_EQ(context.edits, 1);
     press(Qt::Key_F, Qt::ControlModifier, kXF, "\x06", 0x4);
+    EXPECT_EQ(focus(), list.searchField());
+}
+
+TEST_F(ListWindowKeyCommandsTest, ClickingATagPillOrTheTagButtonLeavesTheKeyboardWithTheTable) {
+    RecordingContext context;
+    data.post(QStringLiteral("Tagged"), 5000, {QStringLiteral("pill")}, QStringLiteral("https://example.com/99"));
+    ListWindowController& list = makeList(5);
+    CVTTableView* table = list.listTableView();
+    table->selectRow(0);
+    auto* cell = static_cast<CVTListTableCellView*>(table->cellForRow(0));
+    ASSERT_TRUE(cell);
+    const auto pills = cell->tagPanel()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(pills.size(), 1);
+
+    QTest::mouseClick(pills.front(), Qt::LeftButton);
+    EXPECT_EQ(focus(), table);
+    press(Qt::Key_Space, Qt::NoModifier, kXSpace, " ");  // edits the selected bookmark
+    EXPECT_EQ(context.edits, 1);
+    press(Qt::Key_Down, Qt::NoModifier, kXDown);
+    EXPECT_EQ(table->selectedRow(), 1);
+
+    QTest::mouseClick(list.tagButton(), Qt::LeftButton);
+    EXPECT_EQ(focus(), table);
+    press(Qt::Key_Down, Qt::NoModifier, kXDown);
+    EXPECT_EQ(table->selectedRow(), 2);
+
+    // From the search field too, the keyboard stays where it was.
+    list.searchField()->setFocus();
+    QTest::mouseClick(list.tagButton(), Qt::LeftButton);
     EXPECT_EQ(focus(), list.searchField());
 }
 

@@ -145,6 +145,45 @@ TEST_F(PostSearchIndexTest, SearchResultIsASnapshot) {
     EXPECT_EQ(index.rows(Base::AllPosts, {}, nullptr).size(), 9u);
 }
 
+TEST_F(PostSearchIndexTest, TextInEitherNormalFormIsFound) {
+    const QString composed = QString::fromUtf8("Caf\u00e9 society");         // é as one character
+    const QString decomposed = QString::fromUtf8("Cre\u0300me brul\u00e9e");  // è as e and a grave accent
+    data.post(composed, 60);
+    data.post(decomposed, 70);
+    data.post(QStringLiteral("Tagged"), 80, {QString::fromUtf8("re\u0301sume\u0301")});
+    const struct {
+        const char* name;
+        QString keyword;
+        QStringList expected;
+    } rows[] = {
+        {"decomposed keyword, composed title", QString::fromUtf8("CAFE\u0301"), {composed}},
+        {"composed keyword, decomposed title", QString::fromUtf8("cr\u00e8me"), {decomposed}},
+        {"both decomposed", QString::fromUtf8("cre\u0300me"), {decomposed}},
+        {"composed keyword, decomposed tag title", QString::fromUtf8("R\u00c9SUM\u00c9"), {QStringLiteral("Tagged")}},
+        {"the accent still counts", QStringLiteral("creme"), {}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(titles(Base::AllPosts, {}, row.keyword), row.expected) << row.name;
+    }
+    // A title changed to another normal form after the index was built.
+    for (const auto& post : Post::all(*data.store)) {
+        if (post->title() == composed) post->setTitle(composed.normalized(QString::NormalizationForm_D));
+    }
+    EXPECT_EQ(titles(Base::AllPosts, {}, QString::fromUtf8("caf\u00e9")).size(), 1);
+}
+
+TEST(PostSearchNeedles, EachDistinctTokenIsLookedForOnce) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    using Needles = std::vector<std::string>;
+    EXPECT_EQ(PostSearchIndex::searchNeedles(QStringLiteral("coffee Notes COFFEE notes, coffee")), (Needles{"coffee", "notes", ","}));
+    EXPECT_EQ(PostSearchIndex::searchNeedles(QString::fromUtf8("caf\u00e9 CAFE\u0301")), Needles{"caf\xc3\xa9"});
+    EXPECT_EQ(PostSearchIndex::searchNeedles(QStringLiteral("   ")), Needles{});
+    // A long pasted keyword: ten thousand tokens, two words.
+    QString pasted;
+    for (int i = 0; i < 5000; ++i) pasted += QStringLiteral("lorem Ipsum ");
+    EXPECT_EQ(PostSearchIndex::searchNeedles(pasted), (Needles{"lorem", "ipsum"}));
+}
+
 // Rounds of mixed changes, each followed by queries checked against the plain scan: the index
 // takes in only what changed, and must end where a scan of the store ends. Titles run past the
 // search's 32-byte steps, change length or keep it, lose their text or gain non-ASCII letters.

@@ -1,6 +1,7 @@
 #include "platform/BrowserScriptRunner.h"
 #include "support/TestUtil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -88,12 +89,60 @@ TEST_F(BrowserScriptRunnerTest, ScriptThatDoesNotExist) {
 }
 
 TEST_F(BrowserScriptRunnerTest, ShippedScriptReportsNothingOnLinux) {
-    const QString shipped = BrowserScriptRunner::defaultScriptPath();
+    const QString shipped = QStringLiteral(CORVAT_SOURCE_DIR "/resources/browser");
     ASSERT_TRUE(QFileInfo(shipped).isExecutable()) << shipped.toStdString();
     EXPECT_FALSE(run(shipped));
 }
 
-TEST(BrowserScriptOutput, OnlyTwoLinesOfUrlAndTitleAreAnAnswer) {
+TEST_F(BrowserScriptRunnerTest, ScriptThatAnswersOnlyTheUrl) {
+    const auto record = run(script("echo 'https://example.org/only'\n"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->aUrl, "https://example.org/only");
+    EXPECT_EQ(record->aTitle, QString());
+}
+
+TEST_F(BrowserScriptRunnerTest, NoScriptFoundRunsNothing) {
+    // The program's own folder has no script and nothing is installed: no answer, and nothing run
+    // from anywhere else (such as the tree the program was built from).
+    QTemporaryDir program;
+    QTemporaryDir prefix;
+    const QString path = BrowserScriptRunner::installedScriptPath(program.path(), prefix.path());
+    EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+    EXPECT_FALSE(run(path));
+}
+
+TEST_F(BrowserScriptRunnerTest, InstalledScriptIsFoundBesideTheProgramOrUnderThePrefix) {
+    const auto place = [](const QString& folder, const QString& name, bool executable) {
+        QDir().mkpath(QFileInfo(QDir(folder).filePath(name)).path());
+        QFile file(QDir(folder).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+        if (executable) permissions |= QFile::ExeOwner;
+        file.setPermissions(permissions);
+        return QFileInfo(file).absoluteFilePath();
+    };
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    const QString prefix = root.filePath(QStringLiteral("opt"));
+    QDir().mkpath(bin);
+
+    const QString beside = place(bin, QStringLiteral("browser"), true);
+    EXPECT_EQ(BrowserScriptRunner::installedScriptPath(bin, prefix), beside);
+    const QString underPrefix = place(prefix, QStringLiteral("share/corvat/browser"), true);
+    EXPECT_EQ(BrowserScriptRunner::installedScriptPath(bin, prefix), underPrefix);
+    const QString shared = place(root.filePath(QStringLiteral("usr")), QStringLiteral("share/corvat/browser"), true);
+    EXPECT_EQ(BrowserScriptRunner::installedScriptPath(bin, prefix), shared);
+
+    // A file that may not be run is passed over.
+    QTemporaryDir other;
+    place(other.path(), QStringLiteral("browser"), false);
+    EXPECT_EQ(BrowserScriptRunner::installedScriptPath(other.path(), prefix), underPrefix);
+    EXPECT_EQ(BrowserScriptRunner::installedScriptPath(other.path(), QString()), QString());
+}
+
+TEST(BrowserScriptOutput, OnlyAUrlLineAndAnOptionalTitleLineAreAnAnswer) {
     struct Case {
         QByteArray output;
         bool answers;
@@ -107,7 +156,10 @@ TEST(BrowserScriptOutput, OnlyTwoLinesOfUrlAndTitleAreAnAnswer) {
         {"https://a.org/\n\n", true, "https://a.org/", ""},
         {"https://a.org/\n\xe4\xbd\xa0\n", true, "https://a.org/", QStringLiteral("你")},
         {"", false, {}, {}},
-        {"https://a.org/\n", false, {}, {}},
+        {"https://a.org/\n", true, "https://a.org/", ""},
+        {"https://a.org/", true, "https://a.org/", ""},
+        {"https://a.org/\r\n", true, "https://a.org/", ""},
+        {"not a url\n", false, {}, {}},
         {"https://a.org/\nA\nB\n", false, {}, {}},
         {"\nA\n", false, {}, {}},
         {"not a url\nA\n", false, {}, {}},

@@ -304,6 +304,42 @@ TEST_F(HTTPClientWireTest, TimeoutAbortsAndAnswersOnce) {
     EXPECT_EQ(slowOutcome->body, "late but in time");
 }
 
+TEST_F(HTTPClientWireTest, AnswerThatKeepsArrivingOutlastsTheLimit) {
+    // 40 pieces 50 ms apart: about 2 s in all, ten times the limit, never silent for as long as it.
+    TestHttpServer::Response trickled;
+    for (int i = 0; i < 40; ++i) trickled.body += "piece " + QByteArray::number(i) + ";";
+    trickled.trickleIntervalMs = 50;
+    trickled.trickleBytes = (trickled.body.size() + 39) / 40;
+    server.serve("/v1/posts/all", trickled);
+    client->setTimeoutMs(200);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto outcome = send(*client, "posts/all");
+    ASSERT_TRUE(corvat::test::waitUntil([&] { return outcome->calls > 0; }, 15000));
+    EXPECT_GE(elapsed.elapsed(), 1000);
+    EXPECT_TRUE(outcome->succeeded) << "failed with " << outcome->code;
+    EXPECT_EQ(outcome->body, trickled.body);
+    EXPECT_EQ(outcome->calls, 1);
+}
+
+TEST_F(HTTPClientWireTest, TransferThatFallsSilentTimesOut) {
+    TestHttpServer::Response stalled;
+    stalled.body = QByteArray(1000, 'x');
+    stalled.trickleIntervalMs = 50;
+    stalled.trickleBytes = 100;
+    stalled.stallAfterBytes = 400;  // four pieces, then nothing
+    server.serve("/v1/posts/all", stalled);
+    client->setTimeoutMs(200);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Outcome outcome = fetch(*client, "posts/all");
+    EXPECT_GE(elapsed.elapsed(), 4 * 50 + 190);  // counted from the last byte, not from the start
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.code, HTTPError::TimedOut);
+}
+
 TEST(HTTPClientFailureTest, ConnectionRefused) {
     quint16 port = 0;
     {

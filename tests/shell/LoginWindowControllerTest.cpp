@@ -16,9 +16,11 @@
 #include "platform/KeychainStore.h"
 #include "platform/StringTable.h"
 
+#include "support/PixelCheck.h"
 #include "support/TestHttpServer.h"
 #include "support/TestUtil.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -142,6 +144,47 @@ TEST_F(LoginWindowControllerTest, BuildsItsViewsWithTheirFramesAndColours) {
     EXPECT_TRUE(controller->errorLabel()->alignment() & Qt::AlignRight);
     EXPECT_TRUE(controller->errorLabel()->isHidden());
     EXPECT_EQ(focused(), controller->usernameField());
+}
+
+// A part's rectangle in the window's coordinates.
+QRect inWindow(const QWidget* window, const QWidget* part) { return QRect(part->mapTo(window, QPoint(0, 0)), part->size()); }
+
+TEST_F(LoginWindowControllerTest, DrawsItsPartsInTheirColours) {
+    using test::pixelIs;
+    using test::textIs;
+    const QColor white(Qt::white);
+    const QColor fieldText(146, 146, 146);
+    QWidget* window = controller->loginWindow();
+    // The text cursor is drawn inverted (black on white); the fields are looked at without it.
+    const auto withoutCursor = [&] {
+        if (QWidget* focus = window->focusWidget()) focus->clearFocus();
+        return window->grab().toImage();
+    };
+    QImage image = withoutCursor();
+
+    const QRect strip = inWindow(window, controller->rightView());
+    const QRect button = inWindow(window, controller->loginButton());
+    EXPECT_TRUE(pixelIs(image, QPoint(strip.center().x(), strip.bottom() - 20), kStripColor, "sign-in strip"));
+    EXPECT_TRUE(pixelIs(image, QPoint(strip.center().x(), strip.top() + 20), kStripColor, "sign-in strip"));
+    EXPECT_TRUE(pixelIs(image, inWindow(window, controller->whiteView()).center(), white, "white sliver of the strip"));
+    EXPECT_TRUE(textIs(image, button, kStripColor, white, "sign-in arrow", 40));
+    EXPECT_TRUE(pixelIs(image, QPoint(20, strip.center().y()), white, "window background"));
+    // Empty fields show their placeholders.
+    EXPECT_TRUE(textIs(image, inWindow(window, controller->usernameField()), white, fieldText, "user name placeholder"));
+    EXPECT_TRUE(textIs(image, inWindow(window, controller->passwordField()), white, fieldText, "password placeholder"));
+
+    QTest::keyClicks(controller->usernameField(), QStringLiteral("MMMMWWWW"));
+    image = withoutCursor();
+    EXPECT_TRUE(textIs(image, inWindow(window, controller->usernameField()), white, fieldText, "typed user name"));
+
+    // A refusal shows its text in the error colour.
+    server.serve(kTokenPath, refusal());
+    type(freshUser(), "wrong");
+    controller->login();
+    ASSERT_TRUE(waitUntil([&] { return failed == 1; }, 10000));
+    ASSERT_TRUE(controller->errorLabel()->isVisible());
+    image = window->grab().toImage();
+    EXPECT_TRUE(textIs(image, inWindow(window, controller->errorLabel()), white, QColor(231, 76, 60), "error text"));
 }
 
 TEST(LoginColorCycleTest, RunsPacedThroughItsColoursTwentyRoundsOfFiveSeconds) {

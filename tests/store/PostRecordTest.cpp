@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
 using namespace corvat;
 
 TEST(PostRecordList, ReadsRecordedAnswers) {
@@ -107,4 +112,75 @@ TEST(PostRecordList, EscapesAreFoundWhereverTheyStand) {
     EXPECT_FALSE(record.extended->escaped);
     EXPECT_EQ(record.tags->decoded(), std::optional<std::string>("\"a\" b"));
     EXPECT_EQ(record.hash->toQString(), QStringLiteral("h"));
+}
+
+namespace {
+
+// An answer that ends where readable memory ends: the page after it is inaccessible, so any read
+// past its last byte faults (under AddressSanitizer or not).
+class AnswerAtEndOfMemory {
+public:
+    explicit AnswerAtEndOfMemory(const QByteArray& answer) {
+        page_ = std::size_t(sysconf(_SC_PAGESIZE));
+        base_ = static_cast<char*>(mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (base_ == MAP_FAILED) {
+            base_ = nullptr;
+            return;
+        }
+        mprotect(base_ + page_, page_, PROT_NONE);
+        start_ = base_ + page_ - answer.size();
+        std::memcpy(start_, answer.constData(), std::size_t(answer.size()));
+        size_ = answer.size();
+    }
+    ~AnswerAtEndOfMemory() {
+        if (base_) munmap(base_, 2 * page_);
+    }
+    AnswerAtEndOfMemory(const AnswerAtEndOfMemory&) = delete;
+    AnswerAtEndOfMemory& operator=(const AnswerAtEndOfMemory&) = delete;
+
+    bool valid() const { return base_ != nullptr; }
+    QByteArray bytes() const { return QByteArray::fromRawData(start_, size_); }
+
+private:
+    std::size_t page_ = 0;
+    char* base_ = nullptr;
+    char* start_ = nullptr;
+    qsizetype size_ = 0;
+};
+
+const QByteArray kShortAnswer = R"([{"href":"http://a.example/","hash":"h1","tags":"x"}])";
+
+void expectShortAnswer(PostRecordList& list, const QByteArray& body, const char* what) {
+    ASSERT_EQ(list.parse(body), PostRecordList::Status::Ok) << what;
+    ASSERT_EQ(list.records().size(), 1u) << what;
+    EXPECT_EQ(list.records()[0].href, "http://a.example/") << what;
+    EXPECT_EQ(list.records()[0].hash, "h1") << what;
+    EXPECT_EQ(list.records()[0].tags, "x") << what;
+}
+
+}  // namespace
+
+TEST(PostRecordList, AnswerNotOwnedByTheArrayIsReadWithinItsBytes) {
+    for (const QByteArray& answer : {kShortAnswer, QByteArray("\xEF\xBB\xBF") + kShortAnswer}) {
+        AnswerAtEndOfMemory memory(answer);
+        ASSERT_TRUE(memory.valid());
+        PostRecordList list;
+        expectShortAnswer(list, memory.bytes(), answer.startsWith('[') ? "raw" : "raw with byte order mark");
+    }
+}
+
+TEST(PostRecordList, AnswerAfterItsFrontWasRemovedIsReadWithinItsBytes) {
+    // Room freed at the front of the allocation is not room after the answer.
+    const QByteArray prefix(256, ' ');
+    const QByteArray whole = prefix + kShortAnswer;
+    QByteArray body(whole.constData(), whole.size());  // allocated to size
+    body.remove(0, prefix.size());
+    ASSERT_LT(body.data_ptr().freeSpaceAtEnd(), qsizetype(64));
+    PostRecordList list;
+    expectShortAnswer(list, body, "front removed");
+
+    // With room reserved after it, the answer is still read correctly.
+    QByteArray roomy = kShortAnswer;
+    roomy.reserve(roomy.size() + 64);
+    expectShortAnswer(list, roomy, "room after");
 }

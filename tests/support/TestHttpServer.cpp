@@ -237,9 +237,28 @@ void TestHttpServer::write(QTcpSocket* socket, const Response& response) {
     }
     data += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     data += "Connection: close\r\n\r\n";
+    if (response.trickleIntervalMs > 0) {
+        socket->write(data);
+        trickle(socket, response, 0);
+        return;
+    }
     data += response.body;
     socket->write(data);
     socket->disconnectFromHost();
+}
+
+void TestHttpServer::trickle(QTcpSocket* socket, const Response& response, qsizetype sent) {
+    QTimer::singleShot(response.trickleIntervalMs, socket, [socket, response, sent] {
+        if (socket->state() != QAbstractSocket::ConnectedState) return;
+        qsizetype end = std::min(sent + std::max<qsizetype>(response.trickleBytes, 1), response.body.size());
+        if (response.stallAfterBytes >= 0) end = std::min(end, response.stallAfterBytes);
+        socket->write(response.body.mid(sent, end - sent));
+        if (end == response.body.size()) {
+            socket->disconnectFromHost();
+        } else if (end != response.stallAfterBytes) {
+            trickle(socket, response, end);
+        }
+    });
 }
 
 }  // namespace corvat::test

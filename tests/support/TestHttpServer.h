@@ -27,6 +27,12 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers{{"content-type", "text/plain; charset=utf-8"}};
         bool neverAnswer = false;  // keep the connection open without a word
         int delayMs = 0;
+        // Above zero: the head goes out at once and the body in pieces of trickleBytes, one piece
+        // every trickleIntervalMs; stallAfterBytes >= 0 stops sending (line kept open) after that
+        // many body bytes.
+        int trickleIntervalMs = 0;
+        qsizetype trickleBytes = 1;
+        qsizetype stallAfterBytes = -1;
 
         // Status, headers and body of a recorded exchange (the "response" object of the JSON).
         static Response fromRecording(const QByteArray& recordingJson);
@@ -85,6 +91,7 @@ private:
     void read(QTcpSocket* socket);
     Response respond(const Request& request);
     static void write(QTcpSocket* socket, const Response& response);
+    static void trickle(QTcpSocket* socket, const Response& response, qsizetype sent);
 
     QTcpServer server_;
     std::map<QTcpSocket*, Connection> connections_;  // open connections
