@@ -165,15 +165,23 @@ bool StoreLoader::readAll(SqlConnection& db, const QString& path) {
     return true;
 }
 
+// The select of a part with the part's range bound; a null statement when it does not compile.
+SqlStatement StoreLoader::rangeStatement(SqlConnection& db, const QString& select, const Part& part) {
+    SqlStatement statement = db.prepare(select);
+    if (statement) {
+        statement.bind(1, part.from);
+        statement.bind(2, part.to);
+    }
+    return statement;
+}
+
 void StoreLoader::readLinks(const Part& part, SqlConnection& db) {
     LinkRows& rows = linkRows_[part.link][part.slot];
-    SqlStatement statement = db.prepare(linkSelects_[part.link]);
+    SqlStatement statement = rangeStatement(db, linkSelects_[part.link], part);
     if (!statement) {
         rows.ok = false;
         return;
     }
-    statement.bind(1, part.from);
-    statement.bind(2, part.to);
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW) rows.pairs.emplace_back(statement.int64(0), statement.int64(1));
     rows.ok = rc == SQLITE_DONE;
@@ -185,13 +193,11 @@ void StoreLoader::readRows(const Part& part, SqlConnection& db) {
     const int attributeCount = int(entity.attributes.size());
     const int toOneCount = int(schema_.toOneColumns(e).size());
     RowBatch& batch = batches_[e][part.slot];
-    SqlStatement statement = db.prepare(entitySelects_[e]);
+    SqlStatement statement = rangeStatement(db, entitySelects_[e], part);
     if (!statement) {
         batch.ok = false;
         return;
     }
-    statement.bind(1, part.from);
-    statement.bind(2, part.to);
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW) {
         StoreTable::ObjectPtr object = make_(e, statement.int64(0));

@@ -12,6 +12,7 @@ namespace corvat {
 
 class ManagedObject;
 class SqlConnection;
+class SqlStatement;
 class StoreSchema;
 
 // Reads every table of a store's file into memory at opening and wires the relationships.
@@ -41,6 +42,7 @@ private:
     struct LinkRows;
     struct Part;
     bool readAll(SqlConnection& db, const QString& path);
+    static SqlStatement rangeStatement(SqlConnection& db, const QString& select, const Part& part);
     void readRows(const Part& part, SqlConnection& db);
     void readLinks(const Part& part, SqlConnection& db);
     void handOver();

@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvat {
@@ -122,29 +123,28 @@ StoreSchema::StoreSchema(EntityModel model) : model_(std::move(model)) {
     }
 }
 
-int StoreSchema::entityIndex(const QString& name) const {
-    for (int e = 0; e < entityCount(); ++e) {
-        if (model_.entities[e].name == name) return e;
-    }
-    return -1;
+namespace {
+
+// The place of the description with the name, or -1.
+template <class Description>
+int indexByName(const std::vector<Description>& descriptions, const QString& name) {
+    const auto it = std::find_if(descriptions.begin(), descriptions.end(),
+                                 [&name](const Description& description) { return description.name == name; });
+    return it == descriptions.end() ? -1 : int(it - descriptions.begin());
 }
+
+}  // namespace
+
+int StoreSchema::entityIndex(const QString& name) const { return indexByName(model_.entities, name); }
 
 int StoreSchema::attributeIndex(int entity, const QString& name) const {
     if (entity < 0 || entity >= entityCount()) return -1;
-    const auto& attributes = model_.entities[entity].attributes;
-    for (int a = 0; a < int(attributes.size()); ++a) {
-        if (attributes[a].name == name) return a;
-    }
-    return -1;
+    return indexByName(model_.entities[entity].attributes, name);
 }
 
 int StoreSchema::relationshipIndex(int entity, const QString& name) const {
     if (entity < 0 || entity >= entityCount()) return -1;
-    const auto& relationships = model_.entities[entity].relationships;
-    for (int r = 0; r < int(relationships.size()); ++r) {
-        if (relationships[r].name == name) return r;
-    }
-    return -1;
+    return indexByName(model_.entities[entity].relationships, name);
 }
 
 // ---- Statements
