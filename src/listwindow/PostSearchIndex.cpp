@@ -1,6 +1,7 @@
 #include "listwindow/PostSearchIndex.h"
 
 #include "listwindow/WordTokenizer.h"
+#include "platform/ParallelFor.h"
 #include "store/Entities.h"
 #include "store/StringHelpers.h"
 
@@ -100,12 +101,9 @@ FoldedTextList foldAll(std::vector<QString>& titles) {
         }
     };
     std::vector<FoldedTextList> parts(threads);
-    std::vector<std::thread> workers;
-    for (std::size_t part = 1; part < threads; ++part) {
-        workers.emplace_back(foldRange, count * part / threads, count * (part + 1) / threads, std::ref(parts[part]));
-    }
-    foldRange(0, count / threads, parts[0]);
-    for (std::thread& worker : workers) worker.join();
+    parallelFor(int(threads), [&](int part, int n) {
+        foldRange(count * std::size_t(part) / std::size_t(n), count * std::size_t(part + 1) / std::size_t(n), parts[part]);
+    });
     if (threads == 1) return std::move(parts[0]);
     FoldedTextList all;
     std::size_t bytes = 0;

@@ -1,6 +1,7 @@
 #include "platform/ManagedObject.h"
 
 #include "platform/ObjectStore.h"
+#include "platform/StoreSchema.h"
 
 namespace corvat {
 

@@ -55,6 +55,7 @@ public:
 
 private:
     friend class ObjectStore;
+    friend class StoreLoader;
     void markUpdated();
     void markLinksChanged();
     // Sets a to-one slot and moves this object between the inverse to-many sets.

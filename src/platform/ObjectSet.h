@@ -27,7 +27,7 @@ public:
     const std::vector<ManagedObject*>& items() const { return items_; }
 
 private:
-    friend class ObjectStore;
+    friend class StoreLoader;
     static constexpr std::size_t kIndexThreshold = 16;
     std::size_t find(ManagedObject* object) const;
     void buildIndex() const;

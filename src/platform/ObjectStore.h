@@ -7,12 +7,11 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
-struct sqlite3;
-
 namespace corvat {
+
+struct StoreRelation;
 
 // The program's object graph on one SQLite file in WAL mode.
 //
@@ -44,9 +43,9 @@ public:
 
     // Opens (creating when missing; the folder must exist) and loads the whole file.
     SetupResult setUpStore(const QString& path);
-    bool isOpen() const { return db_ != nullptr; }
-    QString path() const { return path_; }
-    const EntityModel& model() const { return model_; }
+    bool isOpen() const;
+    QString path() const;
+    const EntityModel& model() const;
 
     int entityIndex(const QString& name) const;                       // -1 when unknown
     int attributeIndex(int entity, const QString& name) const;        // -1 when unknown
@@ -71,7 +70,7 @@ public:
     // Moves on with every change to any object of the store (insert, delete, any value or link);
     // never the same for two different states, across every store of the process. Saving is no
     // change. A caller may keep work derived from the store while this stays the same.
-    quint64 mutationCount() const { return mutations_; }
+    quint64 mutationCount() const;
     // Writes every pending change in one transaction. On failure the transaction is rolled back,
     // the changes stay pending and false is returned.
     bool saveAndWait();
@@ -104,37 +103,15 @@ public:
 private:
     friend class ManagedObject;
     struct Impl;
-    // How one relationship is kept, worked out from the model once.
-    struct Relation {
-        int destination = -1;        // entity index
-        int inverse = -1;            // relationship index on the destination
-        bool toMany = false;
-        bool inverseToMany = false;
-        bool ownsLinks = false;      // this side names the link table
-        bool cascade = false;
-    };
-    const Relation& relation(int entity, int relationship) const { return relations_[entity][relationship]; }
-    bool migrate(sqlite3* db, int version, QString* error);
-    bool prepareStatements();
-    bool load();
-    ObjectPtr makeObject(int entity, qint64 id);
-    void noteChanged(ManagedObject* object);
-    void noteMutation();
+    // What an object tells its store about itself.
+    const StoreRelation& relation(int entity, int relationship) const;
+    void noteChanged(ManagedObject* object);  // pending until the next save
+    void noteTouched(ManagedObject* object);  // for the change readers: a value or a relationship changed
     void noteTextChanged(ManagedObject* object, int attribute, const AttributeValue& before);
-    // For the change readers: the object's values or relationships changed.
-    void noteTouched(ManagedObject* object) {
-        if (changeReaders_ > 0) journal(object);
-    }
-    void journal(ManagedObject* object);
-    void resetChangeReaders();
+    ObjectPtr makeObject(int entity, qint64 id);
+    bool prepareStatements();
 
-    EntityModel model_;
-    QString path_;
-    sqlite3* db_ = nullptr;
-    quint64 mutations_ = 0;
-    int changeReaders_ = 0;
     std::unique_ptr<Impl> impl_;
-    std::vector<std::vector<Relation>> relations_;  // [entity][relationship]
 };
 
 }  // namespace corvat
