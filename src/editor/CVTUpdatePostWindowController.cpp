@@ -74,10 +74,10 @@ QLabel* makeLabel(const char* key, QWidget* parent) {
 
 }  // namespace
 
-CVTUpdatePostWindowController::CVTUpdatePostWindowController(const PostDraft& draft, CVTUpdateType updateType)
-    : draft_(draft), updateType_(updateType) {
-    if (AppContext* context = AppContext::current()) localSuggestTags_ = Tag::allTagTitles(context->objectStore());
-}
+CVTUpdatePostWindowController::CVTUpdatePostWindowController(AppContext& context, const PostDraft& draft,
+                                                             CVTUpdateType updateType)
+    : client_(context.apiClient()), draft_(draft), updateType_(updateType),
+      localSuggestTags_(Tag::allTagTitles(context.objectStore())) {}
 
 CVTUpdatePostWindowController::~CVTUpdatePostWindowController() {
     if (!window_) return;
@@ -285,7 +285,7 @@ void CVTUpdatePostWindowController::getSuggestTags() {
     // The bookmark's own address: one typed in later brings no suggestions.
     if (!draft_.url || draft_.url->isEmpty()) return;
     QPointer<CVTUpdatePostWindowController> self(this);
-    CVTAPIClient::sharedClient().getPostTagSuggest(
+    client_.getPostTagSuggest(
         *draft_.url,
         [self](const QStringList& titles) {
             // An answer for an editor that has gone, or whose window has, is dropped.

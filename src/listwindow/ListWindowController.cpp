@@ -7,6 +7,7 @@
 #include "controls/WindowCentering.h"
 #include "platform/StringTable.h"
 #include "platform/UserDefaults.h"
+#include "store/AppContext.h"
 #include "store/CVTDefaults.h"
 #include "store/Entities.h"
 
@@ -29,8 +30,9 @@ constexpr int kDesignBarWidth = 375;  // the bar width the search field and butt
 
 }  // namespace
 
-ListWindowController::ListWindowController(ObjectStore& store, QObject* parent)
-    : QObject(parent), store_(store), index_(store) {
+ListWindowController::ListWindowController(AppContext& context, QObject* parent)
+    : ListWindow(parent), store_(context.objectStore()), client_(context.apiClient()), saver_(context),
+      index_(store_) {
     windowDidLoad();
 }
 
@@ -272,7 +274,7 @@ bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
         if (!items_.empty()) listTableView_->selectRow(listTableView_->visibleRows().first);
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    return ListWindow::eventFilter(watched, event);
 }
 
 }  // namespace corvat

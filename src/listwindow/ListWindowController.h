@@ -3,7 +3,8 @@
 #include "listwindow/CVTTableView.h"
 #include "listwindow/PostRows.h"
 #include "listwindow/PostSearchIndex.h"
-#include "shell/WindowFactory.h"
+#include "store/PostSaver.h"
+#include "windows/ListWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,8 @@ class QPushButton;
 
 namespace corvat {
 
+class AppContext;
+class CVTAPIClient;
 class ListWindowKeyMonitor;
 class ObjectStore;
 class Post;
@@ -33,13 +36,13 @@ class Post;
 // field and the tag button. The rows are the base request (every bookmark, or the untagged
 // ones), narrowed by the tag filter (filterKeys) and by the last keyword search, combined anew at
 // every reload. Made once per process; closing the window keeps the controller and its state.
-class ListWindowController : public QObject,
-                             public ListWindow,
+class ListWindowController final : public ListWindow,
                              public CVTTableViewKeyEventDelegate,
                              private CVTTableViewDataSource {
     Q_OBJECT
 public:
-    explicit ListWindowController(ObjectStore& store, QObject* parent = nullptr);
+    // The context (the store, the service client) must outlive the controller.
+    explicit ListWindowController(AppContext& context, QObject* parent = nullptr);
     ~ListWindowController() override;
 
     // ListWindow
@@ -173,6 +176,8 @@ private:
     void configCell(QWidget* cell, int row) override;
 
     ObjectStore& store_;
+    CVTAPIClient& client_;
+    PostSaver saver_;
     PostSearchIndex index_;
     QPointer<QWidget> mainWindow_;
     QWidget* barView_ = nullptr;

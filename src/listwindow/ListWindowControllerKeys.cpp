@@ -5,7 +5,6 @@
 
 #include "listwindow/ListWindowKeyMonitor.h"
 #include "listwindow/ListImages.h"
-#include "store/AppContext.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -87,7 +86,7 @@ void ListWindowController::commandCPressedInTableView(CVTTableView*) {
 void ListWindowController::commandRPressedInTableView(CVTTableView*) {}
 
 void ListWindowController::commandNPressedInTableView(CVTTableView*) {
-    if (AppContext* context = AppContext::current()) context->addPost();
+    emit addPostRequested();
 }
 
 void ListWindowController::commandTPressedInTableView(CVTTableView*) {

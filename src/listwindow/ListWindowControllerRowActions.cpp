@@ -4,7 +4,6 @@
 
 #include "platform/SharingService.h"
 #include "platform/StringTable.h"
-#include "store/AppContext.h"
 #include "store/CVTAPIClient.h"
 #include "store/Entities.h"
 #include "store/PostDraft.h"
@@ -54,7 +53,7 @@ void ListWindowController::openBookmark(int row) {
 
 void ListWindowController::editPost() {
     const std::shared_ptr<Post> post = selectedPost();
-    if (post && AppContext::current()) AppContext::current()->editPost(post);
+    if (post) emit editPostRequested(post);
 }
 
 void ListWindowController::toggleToRead() {
@@ -64,7 +63,7 @@ void ListWindowController::toggleToRead() {
     // service's record is read back, so a refused change leaves the store as the service has it.
     PostDraft draft = PostDraft::fromPost(*post);
     draft.toread = !post->toread().value_or(false);
-    PostSaver::save(draft);
+    saver_.save(draft);
 }
 
 QString ListWindowController::shareingContentFromPost(const Post& post) {
@@ -200,9 +199,9 @@ void ListWindowController::deletePressedInTableView() {
         // The bookmark asked about is the one deleted, whatever a reload did to the rows meanwhile.
         if (alert->buttonRole(alert->clickedButton()) != QMessageBox::AcceptRole) return;
         const std::shared_ptr<Post> post = target.get();
-        if (!post || !post->url() || !AppContext::current()) return;
+        if (!post || !post->url()) return;
         QPointer<ListWindowController> self(this);
-        AppContext::current()->apiClient().deletePost(
+        client_.deletePost(
             *post->url(),
             [self, target] {
                 if (self) self->removeListedPost(target);

@@ -48,8 +48,9 @@ void warn(const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("C
 }  // namespace
 
 CVTPresentLayer::CVTPresentLayer(AppContext& context, CVTBizLayer* bizLayer, Options options)
-    : context_(context), bizLayer_(bizLayer), options_(std::move(options)) {
-    if (!options_.windows) options_.windows = WindowFactory::programFactory();
+    : context_(context), options_(std::move(options)), postSaver_(context) {
+    Q_ASSERT_X(options_.windows, "CVTPresentLayer", "made without a window factory");
+    setBizLayer(bizLayer);
     if (!options_.isApplicationActive) options_.isApplicationActive = applicationIsActive;
     if (!options_.activateApplication) options_.activateApplication = activateNothing;
     if (!options_.hideApplication) options_.hideApplication = minimiseWindows;
@@ -62,6 +63,14 @@ CVTPresentLayer::CVTPresentLayer(AppContext& context, CVTBizLayer* bizLayer, Opt
 }
 
 CVTPresentLayer::~CVTPresentLayer() = default;
+
+void CVTPresentLayer::setBizLayer(CVTBizLayer* bizLayer) {
+    if (bizLayer_) disconnect(bizLayer_, nullptr, this, nullptr);
+    bizLayer_ = bizLayer;
+    if (!bizLayer) return;
+    connect(bizLayer, &CVTBizLayer::reopenProperWindowRequested, this, &CVTPresentLayer::reopenProperWindow);
+    connect(bizLayer, &CVTBizLayer::addPostRequested, this, [this] { addPost(); });
+}
 
 void CVTPresentLayer::start() {
     if (!statusItemManager_) {
@@ -118,7 +127,7 @@ void CVTPresentLayer::addNotificationsObserver() {
 }
 
 void CVTPresentLayer::login() {
-    if (!loginWindow_) loginWindow_ = options_.windows->makeLoginWindow([this] { loginDidSucceed(); });
+    if (!loginWindow_) loginWindow_ = options_.windows->makeLoginWindow(context_, [this] { loginDidSucceed(); });
     if (loginWindow_) loginWindow_->show();
 }
 
@@ -131,8 +140,12 @@ void CVTPresentLayer::loginDidSucceed() {
 
 void CVTPresentLayer::showMainWindowForUser(const QString& /*userName*/) {
     if (!listWindow_) {
-        listWindow_ = options_.windows->makeListWindow();
-        if (listWindow_ && mainMenu_) listWindow_->setMainMenu(mainMenu_);
+        listWindow_ = options_.windows->makeListWindow(context_);
+        if (listWindow_) {
+            connect(listWindow_.get(), &ListWindow::editPostRequested, this, &CVTPresentLayer::editPost);
+            connect(listWindow_.get(), &ListWindow::addPostRequested, this, [this] { addPost(); });
+            if (mainMenu_) listWindow_->setMainMenu(mainMenu_);
+        }
     }
     if (listWindow_) listWindow_->show();
 }
@@ -228,12 +241,12 @@ void CVTPresentLayer::openEditor(const PostDraft& draft, CVTUpdateType type, boo
     const bool listWasMain = listWindow_ && listWindow_->isMainWindow();
     options_.activateApplication();
     if (listWindow_ && !listWasMain) listWindow_->close();
-    editor_ = options_.windows->makeEditor(draft, type);
+    editor_ = options_.windows->makeEditor(context_, draft, type);
     if (!editor_) return;
     editor_->setCancelHandler([this, wasActive] { editorDone(wasActive); });
     editor_->setFinishHandler([this, wasActive](const PostDraft& edited) {
         // The store changes only once the service has taken the bookmark.
-        PostSaver::save(edited);
+        postSaver_.save(edited);
         editorDone(wasActive);
     });
     editor_->showAndCenter();

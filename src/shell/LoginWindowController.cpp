@@ -51,8 +51,9 @@ QPixmap separatorImage(const QSize& size) {
 
 }  // namespace
 
-LoginWindowController::LoginWindowController(std::function<void()> loginSucceeded, std::function<void()> loginFailed)
-    : loginSucceeded_(std::move(loginSucceeded)), loginFailed_(std::move(loginFailed)) {
+LoginWindowController::LoginWindowController(AppContext& context, std::function<void()> loginSucceeded,
+                                             std::function<void()> loginFailed)
+    : context_(context), loginSucceeded_(std::move(loginSucceeded)), loginFailed_(std::move(loginFailed)) {
     auto* window = new RoundCornerWindow;
     window->setWindowTitle(QStringLiteral("Corvat"));
     window->setFixedSize(kWindowWidth, kWindowHeight);
@@ -195,7 +196,7 @@ void LoginWindowController::login() {
     showLoginAnimation();
     loginButton_->setFocus();
     QPointer<LoginWindowController> self(this);
-    CVTAPIClient::sharedClient().authenticateWithUsername(
+    context_.apiClient().authenticateWithUsername(
         user, password,
         [self, user](const QString& token) {
             if (self) self->loginDidSucceed(user, token);
@@ -236,7 +237,7 @@ void LoginWindowController::loginDidSucceed(const QString& user, const QString& 
     keychainWriter_(token, CVTPresentLayer::kKeychainService, user, [self, user](bool written) {
         if (!self) return;
         if (!written) {
-            CVTAPIClient& client = CVTAPIClient::sharedClient();
+            CVTAPIClient& client = self->context_.apiClient();
             client.setToken(QString());
             client.httpClient().clearAuth();
             self->loginDidFail(KCVTErrorUnknown);
@@ -250,7 +251,7 @@ void LoginWindowController::recordAccount(const QString& user) {
     const auto suite = CVTDefaults::suite();
     suite->setObject(CVTDefaultsUsername, user);
     suite->synchronize();
-    ObjectStore& store = AppContext::current()->objectStore();
+    ObjectStore& store = context_.objectStore();
     // An account already in the store (left from an earlier sign-in) is the one signed in again.
     std::shared_ptr<User> account = User::first(store);
     if (!account) account = User::insert(store);

@@ -2,7 +2,7 @@
 
 #include "platform/KeychainStore.h"
 
-#include "shell/WindowFactory.h"
+#include "windows/LoginWindow.h"
 
 #include <QObject>
 #include <QPoint>
@@ -17,6 +17,7 @@ class QPropertyAnimation;
 
 namespace corvat {
 
+class AppContext;
 class ArrowButton;
 class LayerView;
 class LoginColorCycle;
@@ -27,7 +28,7 @@ class RoundCornerWindow;
 // suite and the account's User in the store, hides the window and tells its delegate. On failure
 // it shows a short error text for a while, puts the arrow button back, stops the strip's colour
 // cycle and shakes the window. One sign-in runs at a time.
-class LoginWindowController : public QObject, public LoginWindow {
+class LoginWindowController final : public QObject, public LoginWindow {
     Q_OBJECT
 public:
     // The window's content area; the frames of its views are given from its bottom-left corner.
@@ -40,8 +41,10 @@ public:
     enum class Command { InsertTab, InsertNewline, Other };
 
     // loginSucceeded is the delegate's success message, sent once per successful sign-in as its
-    // last step; loginFailed (optional) ends each failure handling.
-    explicit LoginWindowController(std::function<void()> loginSucceeded, std::function<void()> loginFailed = {});
+    // last step; loginFailed (optional) ends each failure handling. The context (the service client
+    // and the store the account goes to) must outlive the controller.
+    explicit LoginWindowController(AppContext& context, std::function<void()> loginSucceeded,
+                                   std::function<void()> loginFailed = {});
     // Where the token is written: the keychain, unless a test gives a writer that can fail.
     using KeychainWriter = std::function<void(const QString& token, const QString& service, const QString& account,
                                               std::function<void(bool written)> done)>;
@@ -104,6 +107,7 @@ private:
     void recordAccount(const QString& user);
     void finishLogin();
 
+    AppContext& context_;
     std::function<void()> loginSucceeded_;
     std::function<void()> loginFailed_;
     LayerView* rightView_ = nullptr;

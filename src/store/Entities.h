@@ -13,6 +13,7 @@ namespace corvat {
 
 class Tag;
 class Repo;
+class PostSaver;
 class User;
 struct PostRecord;
 
@@ -74,8 +75,8 @@ public:
     // Fills the bookmark from one post record of the service (does not save the store).
     void fillWithDict(const PostRecord& record);
 
-    // Sends this bookmark's values to the service; see PostDraft / PostSaver.
-    void save();
+    // Sends this bookmark's values to the service through the saver; see PostDraft / PostSaver.
+    void save(PostSaver& saver);
 };
 
 // One tag title; compared exactly wherever it is looked up.

@@ -209,6 +209,48 @@ TEST_F(CVTPresentLayerTest, StartSignedInShowsTheListAndObservesTheNotifications
     EXPECT_EQ(factory->count("list.showAndCenter"), 1);
 }
 
+TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) {
+    storeUserName();
+    ASSERT_TRUE(test::writeKeychain(service, kUser, kToken)) << "the Secret Service is not reachable";
+    auto layer = make(QStringLiteral("https://page.example/"), QStringLiteral("Page"));
+    ASSERT_TRUE(startAndWait(*layer));
+    ASSERT_TRUE(factory->list);
+
+    // Edit from the list: the editor on that stored bookmark.
+    emit factory->list->editPostRequested(Post::findByUrl(*context.store, kStoredUrl));
+    ASSERT_TRUE(factory->lastEditor());
+    EXPECT_EQ(factory->lastEditor()->type, CVTUpdateType::Edit);
+    EXPECT_EQ(factory->lastEditor()->draft.url, kStoredUrl);
+    EXPECT_FALSE(captureAsked());
+
+    // Add from the list and from the hot key: the add road, which asks the browser.
+    for (const bool fromList : {true, false}) {
+        SCOPED_TRACE(fromList ? "list" : "hot key");
+        QFile::remove(scripts.filePath("asked"));
+        const std::size_t before = factory->editors.size();
+        if (fromList)
+            emit factory->list->addPostRequested();
+        else
+            emit bizLayer.addPostRequested();
+        ASSERT_TRUE(waitUntil([&] { return factory->editors.size() == before + 1; }));
+        EXPECT_TRUE(captureAsked());
+        EXPECT_EQ(factory->lastEditor()->type, CVTUpdateType::Add);
+        EXPECT_EQ(factory->lastEditor()->draft.url, "https://page.example/");
+    }
+
+    emit bizLayer.reopenProperWindowRequested();
+    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+
+    // A business layer handed in later takes the place of the first one.
+    CVTBizLayer later(context);
+    layer->setBizLayer(&later);
+    emit bizLayer.reopenProperWindowRequested();
+    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+    emit later.reopenProperWindowRequested();
+    EXPECT_EQ(factory->count("list.showAndCenter"), 2);
+    layer->setBizLayer(&bizLayer);
+}
+
 TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
     storeUserName();  // a user name alone is not enough
     auto layer = make();

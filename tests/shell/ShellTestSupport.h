@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/WindowFactory.h"
+#include "windows/WindowFactory.h"
 
 #include "store/AppContext.h"
 #include "support/store/StoreTestContext.h"
@@ -35,7 +35,7 @@ private:
     QStringList& log_;
 };
 
-class RecordingListWindow : public ListWindow {
+class RecordingListWindow final : public ListWindow {
 public:
     explicit RecordingListWindow(QStringList& log) : log_(log) {}
     void show() override { log_.append("list.show"); }
@@ -84,22 +84,26 @@ private:
     QStringList& log_;
 };
 
-class RecordingWindowFactory : public WindowFactory {
+class RecordingWindowFactory final : public WindowFactory {
 public:
-    std::unique_ptr<LoginWindow> makeLoginWindow(std::function<void()> loginSucceeded) override {
+    std::unique_ptr<LoginWindow> makeLoginWindow(AppContext& context, std::function<void()> loginSucceeded) override {
         log.append("make login");
+        contexts.push_back(&context);
         auto window = std::make_unique<RecordingLoginWindow>(log, std::move(loginSucceeded));
         login = window.get();
         return window;
     }
-    std::unique_ptr<ListWindow> makeListWindow() override {
+    std::unique_ptr<ListWindow> makeListWindow(AppContext& context) override {
         log.append("make list");
+        contexts.push_back(&context);
         auto window = std::make_unique<RecordingListWindow>(log);
         list = window.get();
         return window;
     }
-    std::shared_ptr<PostEditorWindow> makeEditor(const PostDraft& draft, CVTUpdateType type) override {
+    std::shared_ptr<PostEditorWindow> makeEditor(AppContext& context, const PostDraft& draft,
+                                                 CVTUpdateType type) override {
         log.append("make editor");
+        contexts.push_back(&context);
         auto editor = std::make_shared<RecordingEditor>(log, draft, type);
         editors.push_back(editor);
         return editor;
@@ -117,6 +121,8 @@ public:
     RecordingLoginWindow* login = nullptr;
     RecordingListWindow* list = nullptr;
     std::vector<std::weak_ptr<RecordingEditor>> editors;
+    // The context each login, list and editor window was made with, in order.
+    std::vector<AppContext*> contexts;
 };
 
 // A real store file in a temporary folder, behind the application context, with no account.
