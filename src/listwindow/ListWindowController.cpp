@@ -1,22 +1,15 @@
 #include "listwindow/ListWindowController.h"
 
-#include "listwindow/CVTListTableCellView.h"
 #include "listwindow/CVTListTableRowView.h"
 #include "listwindow/ListImages.h"
 #include "controls/TitleBarWindow.h"
 #include "controls/WindowCentering.h"
 #include "platform/StringTable.h"
-#include "platform/UserDefaults.h"
 #include "store/AppContext.h"
-#include "store/CVTDefaults.h"
 #include "store/Entities.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
@@ -31,8 +24,7 @@ constexpr int kDesignBarWidth = 375;  // the bar width the search field and butt
 }  // namespace
 
 ListWindowController::ListWindowController(AppContext& context, QObject* parent)
-    : ListWindow(parent), store_(context.objectStore()), client_(context.apiClient()), saver_(context),
-      index_(store_) {
+    : ListWindow(parent), store_(context.objectStore()), client_(context.apiClient()), saver_(context) {
     windowDidLoad();
 }
 
@@ -46,12 +38,8 @@ void ListWindowController::windowDidLoad() {
     initTagButton();
     initTagView();
     configTableView();
-    fetchRequest_ = PostSearchIndex::BaseRequest::AllPosts;
-    showUrl_ = CVTDefaults::suite()->boolForKey(CVTDefaultsShowUrl);
-    index_.refresh();
-    items_ = index_.rows(fetchRequest_, {}, nullptr);
-    listTableView_->reloadData();
-    if (items_.empty()) {
+    rows_->load();
+    if (rows_->items().empty()) {
         indicator_->show();
     }
     configKeyCommands();
@@ -107,9 +95,14 @@ void ListWindowController::filterViewControllerDidCloseFilter() {}
 void ListWindowController::addPasteboardUrl(const QString&) {}
 
 void ListWindowController::configTableView() {
-    listTableView_->setDataSource(this);
-    connect(listTableView_, &CVTTableView::boundsChanged, this, &ListWindowController::tableViewBoundsChanged);
-    connect(listTableView_, &CVTTableView::rowDoubleClicked, this, &ListWindowController::openBookmark);
+    rows_ = std::make_unique<PostListSource>(store_, *listTableView_);
+    actions_ = new PostRowActions(*rows_, client_, saver_, mainWindow_, this);
+    connect(actions_, &PostRowActions::editPostRequested, this, &ListWindow::editPostRequested);
+    rows_->setTagClicked([this](const QString& title) { clickTag(title); });
+    rows_->setMenuForPost([this](const std::shared_ptr<Post>& post) { return actions_->menuForPost(post); });
+    listTableView_->setDataSource(rows_.get());
+    connect(listTableView_, &CVTTableView::boundsChanged, this, [this] { rows_->boundsChanged(); });
+    connect(listTableView_, &CVTTableView::rowDoubleClicked, actions_, &PostRowActions::openBookmark);
 }
 
 void ListWindowController::layoutBar() {
@@ -145,120 +138,42 @@ bool ListWindowController::isMainWindow() const {
 }
 
 void ListWindowController::reloadData() {
-    index_.refresh();
-    rebuildRows();
-}
-
-void ListWindowController::rebuildRows() {
-    const int oldRow = listTableView_->selectedRow();
-    const ObjectHandle<Post> selected = oldRow >= 0 ? items_.handle(std::size_t(oldRow)) : ObjectHandle<Post>();
     stopAndHideIndicator();
-    showUrl_ = CVTDefaults::suite()->boolForKey(CVTDefaultsShowUrl);
-    items_ = index_.rows(fetchRequest_, filterKeys_, isSearching_ ? searchResults_.get() : nullptr);
-    listTableView_->reloadData();
-    if (oldRow < 0) return;
-    // The selection stays on its bookmark; only when that one is no longer listed does it keep
-    // the row number.
-    if (const std::optional<std::size_t> row = items_.rowOf(selected)) {
-        listTableView_->selectRow(int(*row));
-    } else if (std::size_t(oldRow) < items_.size()) {
-        listTableView_->selectRow(oldRow);
-    } else {
-        listTableView_->selectRow(-1);
-    }
+    rows_->reload();
 }
 
 void ListWindowController::stopAndHideIndicator() {
     if (!indicator_->isHidden()) indicator_->hide();
 }
 
-std::shared_ptr<Post> ListWindowController::selectedPost() const {
-    const int row = listTableView_->selectedRow();
-    return row < 0 ? nullptr : items_.post(std::size_t(row));
-}
-
 void ListWindowController::searchBykeyWord(const QString& keyword) {
-    isSearching_ = !keyword.isEmpty();
-    searchResults_ = index_.search(keyword);
-    rebuildRows();
+    stopAndHideIndicator();
+    rows_->search(keyword);
 }
 
 void ListWindowController::tagListViewControllerDidSelectAll() {
     mainWindow_->setWindowTitle(QString());
     if (filterVC()) filterViewControllerDidCloseFilter();
-    filterKeys_.clear();
-    fetchRequest_ = PostSearchIndex::BaseRequest::AllPosts;
-    rebuildRows();
+    stopAndHideIndicator();
+    rows_->setBaseRequest(PostSearchIndex::BaseRequest::AllPosts, {});
 }
 
 void ListWindowController::tagListViewControllerDidSelectNoTag() {
     mainWindow_->setWindowTitle(StringTable::text("Tag_NO_Tag"));
     if (filterVC()) filterViewControllerDidCloseFilter();
-    filterKeys_.clear();
-    fetchRequest_ = PostSearchIndex::BaseRequest::PostsWithoutTags;
-    rebuildRows();
+    stopAndHideIndicator();
+    rows_->setBaseRequest(PostSearchIndex::BaseRequest::PostsWithoutTags, {});
 }
 
 void ListWindowController::tagListViewControllerDidSelectTags(const QStringList& titles) {
     mainWindow_->setWindowTitle(titles.size() == 1 ? titles.front() : QString());
     if (filterVC()) filterViewControllerDidCloseFilter();
-    filterKeys_ = titles;
-    fetchRequest_ = PostSearchIndex::BaseRequest::AllPosts;
-    rebuildRows();
+    stopAndHideIndicator();
+    rows_->setBaseRequest(PostSearchIndex::BaseRequest::AllPosts, titles);
 }
 
 void ListWindowController::clickTag(const QString&) {
     // The tag pills filter through the filter bar, which comes with the tag column.
-}
-
-void ListWindowController::tableViewBoundsChanged() {
-    if (!showShortcutHint_) return;
-    showShortcutHint_ = false;
-    refreshVisiableRows();
-}
-
-void ListWindowController::refreshCurrentRows() {
-    showUrl_ = CVTDefaults::suite()->boolForKey(CVTDefaultsShowUrl);
-    refreshVisiableRows();
-    listTableView_->noteHeightsChanged();
-}
-
-void ListWindowController::refreshVisiableRows() {
-    const auto [first, last] = listTableView_->visibleRows();
-    for (int row = first; row <= last; ++row) {
-        if (QWidget* cell = listTableView_->cellForRow(row)) configCell(cell, row);
-    }
-}
-
-int ListWindowController::numberOfRows() const {
-    return int(items_.size());
-}
-
-int ListWindowController::heightOfRow(int row) const {
-    const std::shared_ptr<Post> post = items_.post(std::size_t(row));
-    if (!post) return 50;
-    const bool tagged = !post->toMany(Post::kTags).empty();
-    const int height = tagged ? (showUrl_ ? 90 : 75) : (showUrl_ ? 75 : 50);
-    return post->repo() ? height + 25 : height;
-}
-
-QString ListWindowController::identifierOfRow(int row) const {
-    const std::shared_ptr<Post> post = items_.post(std::size_t(row));
-    return post && post->repo() ? CVTListTableCellView::kRepoIdentifier : CVTListTableCellView::kPlainIdentifier;
-}
-
-QWidget* ListWindowController::makeCell(const QString& identifier) {
-    return new CVTListTableCellView(identifier == CVTListTableCellView::kRepoIdentifier);
-}
-
-void ListWindowController::configCell(QWidget* cell, int row) {
-    auto* view = static_cast<CVTListTableCellView*>(cell);
-    if (const std::shared_ptr<Post> post = items_.post(std::size_t(row))) {
-        view->configure(*post, showUrl_, [this](const QString& title) { clickTag(title); }, shortcutHintOfRow(row));
-    } else {
-        // Deleted since the last reload: the row stays empty until the list is reloaded.
-        view->clear();
-    }
 }
 
 bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
@@ -271,7 +186,7 @@ bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == searchField_ && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
         listTableView_->setFocus();
-        if (!items_.empty()) listTableView_->selectRow(listTableView_->visibleRows().first);
+        if (!rows_->items().empty()) listTableView_->selectRow(listTableView_->visibleRows().first);
         return true;
     }
     return ListWindow::eventFilter(watched, event);
