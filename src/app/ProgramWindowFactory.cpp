@@ -15,9 +15,9 @@ std::unique_ptr<ListWindow> ProgramWindowFactory::makeListWindow(AppContext& con
     return std::make_unique<ListWindowController>(context);
 }
 
-std::shared_ptr<PostEditorWindow> ProgramWindowFactory::makeEditor(AppContext& context, const PostDraft& draft,
+std::unique_ptr<PostEditorWindow> ProgramWindowFactory::makeEditor(AppContext& context, const PostDraft& draft,
                                                                    CVTUpdateType type) {
-    return std::make_shared<CVTUpdatePostWindowController>(context, draft, type);
+    return std::make_unique<CVTUpdatePostWindowController>(context, draft, type);
 }
 
 std::unique_ptr<PreferencesWindow> ProgramWindowFactory::makePreferencesWindow() { return {}; }

@@ -10,7 +10,7 @@ class ProgramWindowFactory final : public WindowFactory {
 public:
     std::unique_ptr<LoginWindow> makeLoginWindow(AppContext& context, std::function<void()> loginSucceeded) override;
     std::unique_ptr<ListWindow> makeListWindow(AppContext& context) override;
-    std::shared_ptr<PostEditorWindow> makeEditor(AppContext& context, const PostDraft& draft,
+    std::unique_ptr<PostEditorWindow> makeEditor(AppContext& context, const PostDraft& draft,
                                                  CVTUpdateType type) override;
     std::unique_ptr<PreferencesWindow> makePreferencesWindow() override;
     std::unique_ptr<AboutWindow> makeAboutWindow() override;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -29,7 +30,7 @@ class TagTokenField;
 // the suggestions and the stored tag titles. It works on a draft and never touches the store:
 // Save hands the edited draft to the finish handler, Cancel runs the cancel handler. The window
 // is built at its first use.
-class CVTUpdatePostWindowController final : public QObject, public PostEditorWindow {
+class CVTUpdatePostWindowController final : public PostEditorWindow {
     Q_OBJECT
 public:
     // The content area; the frames of its views are given from its bottom-left corner.
@@ -100,7 +101,7 @@ private:
     QStringList localSuggestTags_;
     bool closed_ = false;
 
-    QWidget* window_ = nullptr;  // owned
+    std::unique_ptr<QWidget> window_;
     QLineEdit* urlField_ = nullptr;
     QLineEdit* titleField_ = nullptr;
     QPlainTextEdit* descView_ = nullptr;

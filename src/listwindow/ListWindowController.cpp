@@ -29,7 +29,8 @@ ListWindowController::ListWindowController(AppContext& context, QObject* parent)
 }
 
 ListWindowController::~ListWindowController() {
-    delete mainWindow_.data();
+    // The window, and the table in it, go before the rows the table reads.
+    mainWindow_.reset();
 }
 
 void ListWindowController::windowDidLoad() {
@@ -46,10 +47,10 @@ void ListWindowController::windowDidLoad() {
 }
 
 void ListWindowController::initWindowUI() {
-    auto* window = new TitleBarWindow;
+    mainWindow_ = std::make_unique<TitleBarWindow>();
+    TitleBarWindow* window = mainWindow_.get();
     window->resize(kDesignBarWidth, 640);
     window->setMinimumSize(kDesignBarWidth, 300);
-    mainWindow_ = window;
     // The bar is a band in the list's colour that holds the search field and the tag button.
     window->setBarDrawHandler(
         [](QPainter& painter, const QRect& bounds) { painter.fillRect(bounds, CVTListTableRowView::backgroundColor()); });
@@ -96,7 +97,7 @@ void ListWindowController::addPasteboardUrl(const QString&) {}
 
 void ListWindowController::configTableView() {
     rows_ = std::make_unique<PostListSource>(store_, *listTableView_);
-    actions_ = new PostRowActions(*rows_, client_, saver_, mainWindow_, this);
+    actions_ = new PostRowActions(*rows_, client_, saver_, mainWindow_.get(), this);
     connect(actions_, &PostRowActions::editPostRequested, this, &ListWindow::editPostRequested);
     rows_->setTagClicked([this](const QString& title) { clickTag(title); });
     rows_->setMenuForPost([this](const std::shared_ptr<Post>& post) { return actions_->menuForPost(post); });
@@ -115,7 +116,7 @@ void ListWindowController::setMainMenu(QMenu* menu) {
     if (!menu || !mainWindow_) return;
     auto* bar = new QMenuBar;
     bar->addMenu(menu);
-    static_cast<TitleBarWindow*>(mainWindow_.data())->setMenuBar(bar);
+    mainWindow_->setMenuBar(bar);
 }
 
 void ListWindowController::show() {
@@ -126,7 +127,7 @@ void ListWindowController::show() {
 }
 
 void ListWindowController::showAndCenter() {
-    showWindowAndCenterIt(mainWindow_);
+    showWindowAndCenterIt(mainWindow_.get());
 }
 
 void ListWindowController::close() {
@@ -177,9 +178,9 @@ void ListWindowController::clickTag(const QString&) {
 }
 
 bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == mainWindow_ && event->type() == QEvent::WindowActivate) {
+    if (watched == mainWindow_.get() && event->type() == QEvent::WindowActivate) {
         windowDidBecomeKey();
-    } else if (watched == mainWindow_ && event->type() == QEvent::WindowDeactivate) {
+    } else if (watched == mainWindow_.get() && event->type() == QEvent::WindowDeactivate) {
         windowDidResignKey();
     } else if (watched == barView_ && event->type() == QEvent::Resize) {
         layoutBar();

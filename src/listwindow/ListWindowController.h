@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TitleBarWindow.h"
 #include "listwindow/CVTTableView.h"
 #include "listwindow/PostListSource.h"
 #include "listwindow/PostRowActions.h"
@@ -53,7 +54,7 @@ public:
 
     void setMainMenu(QMenu* menu) override;
 
-    QWidget* mainWindow() const { return mainWindow_; }
+    QWidget* mainWindow() const { return mainWindow_.get(); }
     QWidget* barView() const { return barView_; }
     CVTTableView* listTableView() const { return listTableView_; }
     QLineEdit* searchField() const { return searchField_; }
@@ -151,7 +152,7 @@ private:
     ObjectStore& store_;
     CVTAPIClient& client_;
     PostSaver saver_;
-    QPointer<QWidget> mainWindow_;
+    std::unique_ptr<TitleBarWindow> mainWindow_;
     QWidget* barView_ = nullptr;
     CVTTableView* listTableView_ = nullptr;
     QLineEdit* searchField_ = nullptr;

@@ -17,7 +17,7 @@ struct BrowserRecord {
 // Runs the browser script: directly (no shell), with a time limit, without blocking the event
 // loop. The script prints two lines, the page's URL and its title; any other output, a failure to
 // start, a non-zero exit or running past the limit gives no answer.
-class BrowserScriptRunner {
+class BrowserScriptRunner final {
 public:
     using Finished = std::function<void(std::optional<BrowserRecord> record)>;
 

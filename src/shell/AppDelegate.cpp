@@ -181,9 +181,8 @@ void AppDelegate::handleURLEvent(const QString& text) {
         return;
     }
     // Once, a little later; still no presentation layer then and the event is dropped.
-    QPointer<AppDelegate> self(this);
-    QTimer::singleShot(options_.urlRetryDelayMs, this, [self, event = *event] {
-        if (self && self->presentLayer_) self->presentLayer_->addPostWithUrl(event.url, event.title);
+    QTimer::singleShot(options_.urlRetryDelayMs, this, [this, event = *event] {
+        if (presentLayer_) presentLayer_->addPostWithUrl(event.url, event.title);
     });
 }
 

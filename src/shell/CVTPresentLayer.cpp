@@ -133,8 +133,7 @@ void CVTPresentLayer::login() {
 
 void CVTPresentLayer::loginDidSucceed() {
     // The login window is still on the stack here: let it go after it has returned.
-    std::shared_ptr<LoginWindow> done(std::move(loginWindow_));
-    QTimer::singleShot(0, this, [done] {});
+    if (loginWindow_) loginWindow_.release()->deleteLater();
     start();
 }
 
@@ -183,10 +182,12 @@ void CVTPresentLayer::applicationDidResignActive() {
 
 void CVTPresentLayer::closeEditor() {
     if (!editor_) return;
-    std::shared_ptr<PostEditorWindow> old = std::move(editor_);
+    std::unique_ptr<PostEditorWindow> old = std::move(editor_);
     old->setCancelHandler({});
     old->setFinishHandler({});
     old->close();
+    // The road that drops it may have started in the old editor's own handler.
+    old.release()->deleteLater();
 }
 
 void CVTPresentLayer::addPost(std::optional<PostDraft> given) {
@@ -255,9 +256,9 @@ void CVTPresentLayer::openEditor(const PostDraft& draft, CVTUpdateType type, boo
 void CVTPresentLayer::editorDone(bool wasActive) {
     if (!wasActive) options_.hideApplication();
     // Called from the editor itself: it goes once it has returned.
-    std::shared_ptr<PostEditorWindow> done = std::move(editor_);
-    if (done) done->close();
-    QTimer::singleShot(0, this, [done] {});
+    if (!editor_) return;
+    editor_->close();
+    editor_.release()->deleteLater();
 }
 
 void CVTPresentLayer::logout() {

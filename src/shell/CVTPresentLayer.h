@@ -117,7 +117,7 @@ private:
     std::unique_ptr<ListWindow> listWindow_;
     QPointer<QMenu> mainMenu_;
     std::unique_ptr<LoginWindow> loginWindow_;
-    std::shared_ptr<PostEditorWindow> editor_;
+    std::unique_ptr<PostEditorWindow> editor_;
     std::unique_ptr<PreferencesWindow> preferencesWindow_;
 };
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -28,7 +29,7 @@ class RoundCornerWindow;
 // suite and the account's User in the store, hides the window and tells its delegate. On failure
 // it shows a short error text for a while, puts the arrow button back, stops the strip's colour
 // cycle and shakes the window. One sign-in runs at a time.
-class LoginWindowController final : public QObject, public LoginWindow {
+class LoginWindowController final : public LoginWindow {
     Q_OBJECT
 public:
     // The window's content area; the frames of its views are given from its bottom-left corner.
@@ -81,7 +82,7 @@ public:
     QLabel* errorLabel() const { return errorLabel_; }
     QLineEdit* usernameField() const { return usernameField_; }
     ArrowButton* loginButton() const { return loginButton_; }
-    RoundCornerWindow* loginWindow() const { return loginWindow_; }
+    RoundCornerWindow* loginWindow() const { return loginWindow_.get(); }
     QLineEdit* passwordField() const { return passwordField_; }
     QLabel* separatorLine() const { return separatorLine_; }
     LoginColorCycle* colorCycle() const { return colorCycle_; }
@@ -115,7 +116,7 @@ private:
     QLabel* errorLabel_ = nullptr;
     QLineEdit* usernameField_ = nullptr;
     ArrowButton* loginButton_ = nullptr;
-    RoundCornerWindow* loginWindow_ = nullptr;  // owned
+    std::unique_ptr<RoundCornerWindow> loginWindow_;
     QLineEdit* passwordField_ = nullptr;
     QLabel* separatorLine_ = nullptr;
     LoginColorCycle* colorCycle_ = nullptr;

@@ -37,7 +37,7 @@ std::vector<std::shared_ptr<T>> asAll(const std::vector<std::shared_ptr<ManagedO
 }
 
 // One bookmark.
-class Post : public ManagedObject {
+class Post final : public ManagedObject {
 public:
     enum Attribute : int { kCreatedTime, kDesc, kPostHash, kPostMeta, kShared, kTitle, kToread, kUrl, kIsRepo };
     enum Relationship : int { kTags, kUser, kRepo };
@@ -80,7 +80,7 @@ public:
 };
 
 // One tag title; compared exactly wherever it is looked up.
-class Tag : public ManagedObject {
+class Tag final : public ManagedObject {
 public:
     enum Attribute : int { kTitle };
     enum Relationship : int { kPosts, kUser };
@@ -99,7 +99,7 @@ public:
 };
 
 // The GitHub facts of a repository bookmark.
-class Repo : public ManagedObject {
+class Repo final : public ManagedObject {
 public:
     enum Attribute : int {
         kRepoID, kName, kFullName, kRepoDescription, kSshUrl, kCloneUrl, kSvnUrl,
@@ -129,7 +129,7 @@ public:
 };
 
 // The signed-in account; deleting it takes its bookmarks, tags and repositories with it.
-class User : public ManagedObject {
+class User final : public ManagedObject {
 public:
     enum Attribute : int { kName };
     enum Relationship : int { kPosts, kTags, kRepos };

@@ -2,6 +2,8 @@
 
 #include "store/PostDraft.h"
 
+#include <QObject>
+
 #include <functional>
 
 namespace corvat {
@@ -9,13 +11,16 @@ namespace corvat {
 enum class CVTUpdateType { Add = 0, Edit = 1 };
 
 // The add/edit window. It works on a draft and never changes the store itself: Save hands the
-// draft to the finish handler, Cancel calls the cancel handler.
-class PostEditorWindow {
+// draft to the finish handler, Cancel calls the cancel handler. A QObject, so that it can be let
+// go of later (deleteLater) from within its own handlers.
+class PostEditorWindow : public QObject {
+    Q_OBJECT
 public:
     using CancelHandler = std::function<void()>;
     using FinishHandler = std::function<void(const PostDraft& draft)>;
 
-    virtual ~PostEditorWindow() = default;
+    explicit PostEditorWindow(QObject* parent = nullptr) : QObject(parent) {}
+    ~PostEditorWindow() override = default;
     virtual void setCancelHandler(CancelHandler handler) = 0;
     virtual void setFinishHandler(FinishHandler handler) = 0;
     virtual void showAndCenter() = 0;

@@ -31,7 +31,7 @@ public:
     virtual ~WindowFactory() = default;
     virtual std::unique_ptr<LoginWindow> makeLoginWindow(AppContext& context, std::function<void()> loginSucceeded) = 0;
     virtual std::unique_ptr<ListWindow> makeListWindow(AppContext& context) = 0;
-    virtual std::shared_ptr<PostEditorWindow> makeEditor(AppContext& context, const PostDraft& draft,
+    virtual std::unique_ptr<PostEditorWindow> makeEditor(AppContext& context, const PostDraft& draft,
                                                          CVTUpdateType type) = 0;
     virtual std::unique_ptr<PreferencesWindow> makePreferencesWindow() = 0;
     virtual std::unique_ptr<AboutWindow> makeAboutWindow() = 0;

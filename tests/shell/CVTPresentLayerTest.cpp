@@ -146,6 +146,7 @@ TEST_F(CVTPresentLayerTest, AddAndEditRoads) {
         editor->cancel();
         EXPECT_TRUE(editor->closed);
         EXPECT_EQ(layer->editor(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return editor.isNull(); }));
         EXPECT_EQ(factory->log.contains("hide"), !active);
         EXPECT_FALSE(context.store->hasChanges());
         EXPECT_EQ(context.store->count(kPostEntity), 1u);
@@ -165,6 +166,9 @@ TEST_F(CVTPresentLayerTest, SecondAddDropsTheFirstEditorWithoutItsHandlers) {
     EXPECT_FALSE(first->cancel);
     EXPECT_FALSE(factory->log.contains("hide"));
     EXPECT_EQ(factory->lastEditor()->draft.url, "https://two.example/");
+    // The dropped editor goes once control is back in the event loop.
+    EXPECT_TRUE(waitUntil([&] { return first.isNull(); }));
+    EXPECT_TRUE(factory->lastEditor());
 }
 
 TEST_F(CVTPresentLayerTest, SaveSendsTheDraftAndStoresNothingTheServiceRefused) {
@@ -272,6 +276,7 @@ TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10000));
     EXPECT_TRUE(layer->isSignedIn());
     EXPECT_EQ(layer->loginWindow(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return factory->login.isNull(); }));
     EXPECT_EQ(factory->count("list.show"), 1);
 }
 
