@@ -1,3 +1,5 @@
+#include "ProgramWindowFactory.h"
+
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
@@ -7,7 +9,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Corvat"));
     QApplication::setApplicationVersion(QStringLiteral(CORVAT_VERSION));
-    corvat::AppDelegate delegate;
+    corvat::AppDelegate::Options options;
+    options.presentLayer.windows = std::make_shared<corvat::ProgramWindowFactory>();
+    corvat::AppDelegate delegate(std::move(options));
     if (const std::optional<int> exitCode = delegate.launch(QApplication::arguments())) return *exitCode;
     return QApplication::exec();
 }

@@ -6,7 +6,7 @@
 namespace corvat {
 
 // A push button with a filled right-pointing chevron drawn over it, and the pointing-hand cursor.
-class ArrowButton : public QPushButton {
+class ArrowButton final : public QPushButton {
     Q_OBJECT
 public:
     explicit ArrowButton(QWidget* parent = nullptr);

@@ -12,7 +12,7 @@ namespace corvat {
 // The tag pill: a rounded rectangle in its background colour with the title centred in its text
 // colour, in the 11-pixel system font, and the pointing-hand cursor. A plain click emits clicked();
 // an Alt-click only calls clickWithOptionKeyCallback. It never takes the keyboard focus.
-class HNRoundButton : public QAbstractButton {
+class HNRoundButton final : public QAbstractButton {
     Q_OBJECT
 public:
     using OptionClickCallback = std::function<void(HNRoundButton*)>;

@@ -9,7 +9,7 @@ namespace corvat {
 // bgColor, drawn at the window's current size. Until a colour is set, it shows the palette's
 // window colour over its whole rectangle. A click on its background takes the keyboard focus
 // away from the focused field, which ends the field's editing.
-class RoundCornerWindow : public QWidget {
+class RoundCornerWindow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kCornerRadius = 5.0;

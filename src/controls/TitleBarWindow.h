@@ -12,7 +12,7 @@ namespace corvat {
 
 // A normal decorated window whose content starts with a taller bar: the bar takes subviews and is
 // painted by the bar draw handler (nothing painted without one). Below it is the content view.
-class TitleBarWindow : public QWidget {
+class TitleBarWindow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kBarHeight = 60;

@@ -5,7 +5,7 @@
 namespace corvat {
 
 // A push button that shows the pointing-hand cursor over its whole bounds; nothing else.
-class WZButton : public QPushButton {
+class WZButton final : public QPushButton {
     Q_OBJECT
 public:
     explicit WZButton(QWidget* parent = nullptr);

@@ -67,21 +67,21 @@ QLabel* makeLabel(const char* key, QWidget* parent) {
 
 }  // namespace
 
-CVTUpdatePostWindowController::CVTUpdatePostWindowController(const PostDraft& draft, CVTUpdateType updateType)
-    : draft_(draft), updateType_(updateType) {
-    if (AppContext* context = AppContext::current()) localSuggestTags_ = Tag::allTagTitles(context->objectStore());
-}
+CVTUpdatePostWindowController::CVTUpdatePostWindowController(AppContext& context, const PostDraft& draft,
+                                                             CVTUpdateType updateType)
+    : client_(context.apiClient()), draft_(draft), updateType_(updateType),
+      localSuggestTags_(Tag::allTagTitles(context.objectStore())) {}
 
 CVTUpdatePostWindowController::~CVTUpdatePostWindowController() {
     if (!window_) return;
     window_->removeEventFilter(this);
     descView_->removeEventFilter(this);
-    delete window_;
+    window_.reset();
 }
 
 QWidget* CVTUpdatePostWindowController::window() {
     if (!window_) windowDidLoad();
-    return window_;
+    return window_.get();
 }
 
 QLineEdit* CVTUpdatePostWindowController::urlField() {
@@ -135,36 +135,36 @@ void CVTUpdatePostWindowController::place(QWidget* view, int x, int y, int width
 }
 
 void CVTUpdatePostWindowController::buildWindow() {
-    window_ = new QWidget;
+    window_ = std::make_unique<QWidget>();
     window_->resize(kWindowWidth, kWindowHeight);
     window_->installEventFilter(this);
 
-    place(makeLabel("Update_Window_Url", window_), kLabelX, 290, kLabelWidth, kLineHeight);
-    urlField_ = new QLineEdit(window_);
+    place(makeLabel("Update_Window_Url", window_.get()), kLabelX, 290, kLabelWidth, kLineHeight);
+    urlField_ = new QLineEdit(window_.get());
     place(urlField_, kFieldX, 290, kFieldWidth, kLineHeight);
 
-    place(makeLabel("Update_Window_Title", window_), kLabelX, 258, kLabelWidth, kLineHeight);
-    titleField_ = new QLineEdit(window_);
+    place(makeLabel("Update_Window_Title", window_.get()), kLabelX, 258, kLabelWidth, kLineHeight);
+    titleField_ = new QLineEdit(window_.get());
     place(titleField_, kFieldX, 258, kFieldWidth, kLineHeight);
 
-    place(makeLabel("Update_Window_Description", window_), kLabelX, 228, kLabelWidth, kLineHeight);
-    descView_ = new QPlainTextEdit(window_);
+    place(makeLabel("Update_Window_Description", window_.get()), kLabelX, 228, kLabelWidth, kLineHeight);
+    descView_ = new QPlainTextEdit(window_.get());
     place(descView_, kFieldX, 150, kFieldWidth, 100);
 
-    place(makeLabel("Update_Window_Tags", window_), kLabelX, 114, kLabelWidth, kLineHeight);
-    tagField_ = new TagTokenField(window_);
+    place(makeLabel("Update_Window_Tags", window_.get()), kLabelX, 114, kLabelWidth, kLineHeight);
+    tagField_ = new TagTokenField(window_.get());
     place(tagField_, kFieldX, 112, kFieldWidth, 26);
     tagField_->setCompletionSource([this](const QString& typed) { return completionsForSubstring(typed); });
 
-    suggestLabel_ = makeLabel("Update_Window_Suggested", window_);
+    suggestLabel_ = makeLabel("Update_Window_Suggested", window_.get());
     place(suggestLabel_, kLabelX, 82, kLabelWidth, SuggestionLayout::kButtonHeight);
     suggestLabel_->hide();
 
-    privateCheckbox_ = new QCheckBox(StringTable::text("Update_Window_Private"), window_);
-    toReadCheckbox_ = new QCheckBox(StringTable::text("Update_Window_Unread"), window_);
-    cancelButton_ = new QPushButton(StringTable::text("Update_Window_Cancel"), window_);
+    privateCheckbox_ = new QCheckBox(StringTable::text("Update_Window_Private"), window_.get());
+    toReadCheckbox_ = new QCheckBox(StringTable::text("Update_Window_Unread"), window_.get());
+    cancelButton_ = new QPushButton(StringTable::text("Update_Window_Cancel"), window_.get());
     cancelButton_->setShortcut(QKeySequence(Qt::Key_Escape));
-    saveButton_ = new QPushButton(StringTable::text("Update_Window_Save"), window_);
+    saveButton_ = new QPushButton(StringTable::text("Update_Window_Save"), window_.get());
     saveButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     placeBottomViews();
     connect(saveButton_, &QPushButton::clicked, this, &CVTUpdatePostWindowController::create);
@@ -223,8 +223,8 @@ bool CVTUpdatePostWindowController::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == window_ && event->type() == QEvent::Resize) placeBottomViews();
-    if (watched == window_ && event->type() == QEvent::Close && event->spontaneous()) {
+    if (watched == window_.get() && event->type() == QEvent::Resize) placeBottomViews();
+    if (watched == window_.get() && event->type() == QEvent::Close && event->spontaneous()) {
         // The title bar's close button is Cancel. A close the program asks for (Quit closes every
         // window first and gives up when one refuses) is let through.
         event->ignore();
@@ -260,7 +260,7 @@ void CVTUpdatePostWindowController::create() {
     const std::optional<PostDraft> draft = draftFromInput();
     if (!draft) {
         // Nothing is lost: the window stays with what was typed until a URL is given.
-        shake(window_);
+        shake(window_.get());
         return;
     }
     closed_ = true;
@@ -278,7 +278,7 @@ void CVTUpdatePostWindowController::getSuggestTags() {
     // The bookmark's own address: one typed in later brings no suggestions.
     if (!draft_.url || draft_.url->isEmpty()) return;
     QPointer<CVTUpdatePostWindowController> self(this);
-    CVTAPIClient::sharedClient().getPostTagSuggest(
+    client_.getPostTagSuggest(
         *draft_.url,
         [self](const QStringList& titles) {
             // An answer for an editor that has gone, or whose window has, is dropped.
@@ -308,7 +308,7 @@ void CVTUpdatePostWindowController::showSuggestTags(const QStringList& titles) {
         QList<int> widths;
         for (const QString& title : titles) {
             auto* button = new HNRoundButton(title, QRect(0, 0, 0, SuggestionLayout::kButtonHeight),
-                                             kSuggestionBackground, kSuggestionText, kSuggestionRadius, window_);
+                                             kSuggestionBackground, kSuggestionText, kSuggestionRadius, window_.get());
             buttons.append(button);
             widths.append(button->width());
         }
@@ -323,7 +323,7 @@ void CVTUpdatePostWindowController::showSuggestTags(const QStringList& titles) {
             suggestionButtons_.append(button);
         }
         // The window grows downwards; its top edge stays.
-        auto* growth = new QPropertyAnimation(window_, "size", window_);
+        auto* growth = new QPropertyAnimation(window_.get(), "size", window_.get());
         growth->setDuration(kGrowthAnimationMs);
         growth->setStartValue(window_->size());
         growth->setEndValue(QSize(window_->width(), height + layout.growth));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/WindowFactory.h"
+#include "windows/PostEditorWindow.h"
 
 #include "store/PostDraft.h"
 
@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -19,6 +20,8 @@ class QWidget;
 
 namespace corvat {
 
+class AppContext;
+class CVTAPIClient;
 class HNRoundButton;
 class TagTokenField;
 
@@ -27,7 +30,7 @@ class TagTokenField;
 // the suggestions and the stored tag titles. It works on a draft and never touches the store:
 // Save hands the edited draft to the finish handler, Cancel runs the cancel handler. The window
 // is built at its first use.
-class CVTUpdatePostWindowController : public QObject, public PostEditorWindow {
+class CVTUpdatePostWindowController final : public PostEditorWindow {
     Q_OBJECT
 public:
     // The content area; the frames of its views are given from its bottom-left corner.
@@ -35,8 +38,9 @@ public:
     static constexpr int kWindowHeight = 330;
     static constexpr int kGrowthAnimationMs = 200;
 
-    // The stored tag titles are read once, here, from the program's store.
-    CVTUpdatePostWindowController(const PostDraft& draft, CVTUpdateType updateType);
+    // The stored tag titles are read once, here, from the context's store; the suggestions come
+    // from its service client, which must outlive the controller.
+    CVTUpdatePostWindowController(AppContext& context, const PostDraft& draft, CVTUpdateType updateType);
     ~CVTUpdatePostWindowController() override;
 
     // PostEditorWindow
@@ -88,6 +92,7 @@ private:
     void placeBottomViews();
     void place(QWidget* view, int x, int y, int width, int height);
 
+    CVTAPIClient& client_;
     PostDraft draft_;
     CVTUpdateType updateType_;
     CancelHandler cancelHandler_;
@@ -96,7 +101,7 @@ private:
     QStringList localSuggestTags_;
     bool closed_ = false;
 
-    QWidget* window_ = nullptr;  // owned
+    std::unique_ptr<QWidget> window_;
     QLineEdit* urlField_ = nullptr;
     QLineEdit* titleField_ = nullptr;
     QPlainTextEdit* descView_ = nullptr;

@@ -10,7 +10,7 @@ namespace corvat {
 // view's bottom-left corner (y grows upwards): rows start at the tag field's left edge, 30 below
 // its bottom, buttons side by side without gaps; a button whose right edge would pass x 400
 // starts a new row 25 lower. The window grows by 10, plus 25 per new row.
-class SuggestionLayout {
+class SuggestionLayout final {
 public:
     static constexpr int kFirstRowDrop = 30;
     static constexpr int kButtonHeight = 16;

@@ -18,7 +18,7 @@ namespace corvat {
 // pending text turns the rest into a token too. A token is never empty and never holds white
 // space. Backspace in the empty text removes the last token. While a tag is typed a popup offers
 // the completions the completion source gives for the typed part, in the order given.
-class TagTokenField : public QFrame {
+class TagTokenField final : public QFrame {
     Q_OBJECT
 public:
     using CompletionSource = std::function<QStringList(const QString& typed)>;

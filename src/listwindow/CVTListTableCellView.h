@@ -15,7 +15,7 @@ class Post;
 // The cell of one bookmark row: favicon, unread mark, title, host line, tag pills and, in the
 // repository cell, the repository's language, stars and forks. Everything from outside is shown
 // as plain text. Cells are reused for other rows: configure fills every part anew.
-class CVTListTableCellView : public QWidget {
+class CVTListTableCellView final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kPlainIdentifier = QStringLiteral("CVTListTableCell");

@@ -9,7 +9,7 @@ namespace corvat {
 
 // How a bookmark row is drawn under its cell: the background, the selection, and a 1-point
 // separator along the bottom of every row.
-class CVTListTableRowView {
+class CVTListTableRowView final {
 public:
     static QColor backgroundColor() { return QColor(52, 73, 94); }
     static QColor selectionColor() { return QColor(44, 62, 80); }

@@ -30,7 +30,7 @@ public:
 // a cell scrolled out goes back to a pool of its identifier and is filled again for the next row
 // that needs one. One row at most is selected. Key presses go to the key delegate first (see
 // keyPressEvent); Up and Down move the selection.
-class CVTTableView : public QAbstractScrollArea {
+class CVTTableView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit CVTTableView(QWidget* parent = nullptr);

@@ -12,7 +12,7 @@ namespace corvat {
 // Case-folded texts laid end to end in one UTF-8 buffer, each followed by a NUL, so that one pass
 // of a byte search finds every text holding a needle. UTF-8 lets a needle of whole characters
 // match only at character boundaries, so the byte search is the text search.
-class FoldedTextList {
+class FoldedTextList final {
 public:
     // Appends the case folding (QString::toCaseFolded) of text in Unicode normal form C as UTF-8
     // to out.

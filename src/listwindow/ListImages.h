@@ -11,7 +11,7 @@ namespace corvat {
 // "Menu" (the tag button), and the repository facts' "list-language", "list-star" and "list-fork".
 // The same name always gives the same pixmap, so what a view shows can
 // be named again.
-class ListImages {
+class ListImages final {
 public:
     static QString hintName(int number);  // "shortcut-<number>"
     // A null pixmap or icon for an unknown name.

@@ -1,21 +1,15 @@
 #include "listwindow/ListWindowController.h"
 
-#include "listwindow/CVTListTableCellView.h"
 #include "listwindow/CVTListTableRowView.h"
 #include "listwindow/ListImages.h"
 #include "controls/TitleBarWindow.h"
 #include "controls/WindowCentering.h"
 #include "platform/StringTable.h"
-#include "platform/UserDefaults.h"
-#include "store/CVTDefaults.h"
+#include "store/AppContext.h"
 #include "store/Entities.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
@@ -29,13 +23,14 @@ constexpr int kDesignBarWidth = 375;  // the bar width the search field and butt
 
 }  // namespace
 
-ListWindowController::ListWindowController(ObjectStore& store, QObject* parent)
-    : QObject(parent), store_(store), index_(store) {
+ListWindowController::ListWindowController(AppContext& context, QObject* parent)
+    : ListWindow(parent), store_(context.objectStore()), client_(context.apiClient()), saver_(context) {
     windowDidLoad();
 }
 
 ListWindowController::~ListWindowController() {
-    delete mainWindow_.data();
+    // The window, and the table in it, go before the rows the table reads.
+    mainWindow_.reset();
 }
 
 void ListWindowController::windowDidLoad() {
@@ -44,22 +39,18 @@ void ListWindowController::windowDidLoad() {
     initTagButton();
     initTagView();
     configTableView();
-    fetchRequest_ = PostSearchIndex::BaseRequest::AllPosts;
-    showUrl_ = CVTDefaults::suite()->boolForKey(CVTDefaultsShowUrl);
-    index_.refresh();
-    items_ = index_.rows(fetchRequest_, {}, nullptr);
-    listTableView_->reloadData();
-    if (items_.empty()) {
+    rows_->load();
+    if (rows_->items().empty()) {
         indicator_->show();
     }
     configKeyCommands();
 }
 
 void ListWindowController::initWindowUI() {
-    auto* window = new TitleBarWindow;
+    mainWindow_ = std::make_unique<TitleBarWindow>();
+    TitleBarWindow* window = mainWindow_.get();
     window->resize(kDesignBarWidth, 640);
     window->setMinimumSize(kDesignBarWidth, 300);
-    mainWindow_ = window;
     // The bar is a band in the list's colour that holds the search field and the tag button.
     window->setBarDrawHandler(
         [](QPainter& painter, const QRect& bounds) { painter.fillRect(bounds, CVTListTableRowView::backgroundColor()); });
@@ -107,9 +98,14 @@ void ListWindowController::filterViewControllerDidCloseFilter() {}
 void ListWindowController::addPasteboardUrl(const QString&) {}
 
 void ListWindowController::configTableView() {
-    listTableView_->setDataSource(this);
-    connect(listTableView_, &CVTTableView::boundsChanged, this, &ListWindowController::tableViewBoundsChanged);
-    connect(listTableView_, &CVTTableView::rowDoubleClicked, this, &ListWindowController::openBookmark);
+    rows_ = std::make_unique<PostListSource>(store_, *listTableView_);
+    actions_ = new PostRowActions(*rows_, client_, saver_, mainWindow_.get(), this);
+    connect(actions_, &PostRowActions::editPostRequested, this, &ListWindow::editPostRequested);
+    rows_->setTagClicked([this](const QString& title) { clickTag(title); });
+    rows_->setMenuForPost([this](const std::shared_ptr<Post>& post) { return actions_->menuForPost(post); });
+    listTableView_->setDataSource(rows_.get());
+    connect(listTableView_, &CVTTableView::boundsChanged, this, [this] { rows_->boundsChanged(); });
+    connect(listTableView_, &CVTTableView::rowDoubleClicked, actions_, &PostRowActions::openBookmark);
 }
 
 void ListWindowController::layoutBar() {
@@ -122,7 +118,7 @@ void ListWindowController::setMainMenu(QMenu* menu) {
     if (!menu || !mainWindow_) return;
     auto* bar = new QMenuBar;
     bar->addMenu(menu);
-    static_cast<TitleBarWindow*>(mainWindow_.data())->setMenuBar(bar);
+    mainWindow_->setMenuBar(bar);
 }
 
 void ListWindowController::show() {
@@ -133,7 +129,7 @@ void ListWindowController::show() {
 }
 
 void ListWindowController::showAndCenter() {
-    showWindowAndCenterIt(mainWindow_);
+    showWindowAndCenterIt(mainWindow_.get());
 }
 
 void ListWindowController::close() {
@@ -145,126 +141,48 @@ bool ListWindowController::isMainWindow() const {
 }
 
 void ListWindowController::reloadData() {
-    index_.refresh();
-    rebuildRows();
-}
-
-void ListWindowController::rebuildRows() {
-    const int oldRow = listTableView_->selectedRow();
-    const ObjectHandle<Post> selected = oldRow >= 0 ? items_.handle(std::size_t(oldRow)) : ObjectHandle<Post>();
     stopAndHideIndicator();
-    showUrl_ = CVTDefaults::suite()->boolForKey(CVTDefaultsShowUrl);
-    items_ = index_.rows(fetchRequest_, filterKeys_, isSearching_ ? searchResults_.get() : nullptr);
-    listTableView_->reloadData();
-    if (oldRow < 0) return;
-    // The selection stays on its bookmark; only when that one is no longer listed does it keep
-    // the row number.
-    if (const std::optional<std::size_t> row = items_.rowOf(selected)) {
-        listTableView_->selectRow(int(*row));
-    } else if (std::size_t(oldRow) < items_.size()) {
-        listTableView_->selectRow(oldRow);
-    } else {
-        listTableView_->selectRow(-1);
-    }
+    rows_->reload();
 }
 
 void ListWindowController::stopAndHideIndicator() {
     if (!indicator_->isHidden()) indicator_->hide();
 }
 
-std::shared_ptr<Post> ListWindowController::selectedPost() const {
-    const int row = listTableView_->selectedRow();
-    return row < 0 ? nullptr : items_.post(std::size_t(row));
-}
-
 void ListWindowController::searchBykeyWord(const QString& keyword) {
-    isSearching_ = !keyword.isEmpty();
-    searchResults_ = index_.search(keyword);
-    rebuildRows();
+    stopAndHideIndicator();
+    rows_->search(keyword);
 }
 
 void ListWindowController::tagListViewControllerDidSelectAll() {
     mainWindow_->setWindowTitle(QString());
     if (filterVC()) filterViewControllerDidCloseFilter();
-    filterKeys_.clear();
-    fetchRequest_ = PostSearchIndex::BaseRequest::AllPosts;
-    rebuildRows();
+    stopAndHideIndicator();
+    rows_->setBaseRequest(PostSearchIndex::BaseRequest::AllPosts, {});
 }
 
 void ListWindowController::tagListViewControllerDidSelectNoTag() {
     mainWindow_->setWindowTitle(StringTable::text("Tag_NO_Tag"));
     if (filterVC()) filterViewControllerDidCloseFilter();
-    filterKeys_.clear();
-    fetchRequest_ = PostSearchIndex::BaseRequest::PostsWithoutTags;
-    rebuildRows();
+    stopAndHideIndicator();
+    rows_->setBaseRequest(PostSearchIndex::BaseRequest::PostsWithoutTags, {});
 }
 
 void ListWindowController::tagListViewControllerDidSelectTags(const QStringList& titles) {
     mainWindow_->setWindowTitle(titles.size() == 1 ? titles.front() : QString());
     if (filterVC()) filterViewControllerDidCloseFilter();
-    filterKeys_ = titles;
-    fetchRequest_ = PostSearchIndex::BaseRequest::AllPosts;
-    rebuildRows();
+    stopAndHideIndicator();
+    rows_->setBaseRequest(PostSearchIndex::BaseRequest::AllPosts, titles);
 }
 
 void ListWindowController::clickTag(const QString&) {
     // The tag pills filter through the filter bar, which comes with the tag column.
 }
 
-void ListWindowController::tableViewBoundsChanged() {
-    if (!showShortcutHint_) return;
-    showShortcutHint_ = false;
-    refreshVisiableRows();
-}
-
-void ListWindowController::refreshCurrentRows() {
-    showUrl_ = CVTDefaults::suite()->boolForKey(CVTDefaultsShowUrl);
-    refreshVisiableRows();
-    listTableView_->noteHeightsChanged();
-}
-
-void ListWindowController::refreshVisiableRows() {
-    const auto [first, last] = listTableView_->visibleRows();
-    for (int row = first; row <= last; ++row) {
-        if (QWidget* cell = listTableView_->cellForRow(row)) configCell(cell, row);
-    }
-}
-
-int ListWindowController::numberOfRows() const {
-    return int(items_.size());
-}
-
-int ListWindowController::heightOfRow(int row) const {
-    const std::shared_ptr<Post> post = items_.post(std::size_t(row));
-    if (!post) return 50;
-    const bool tagged = !post->toMany(Post::kTags).empty();
-    const int height = tagged ? (showUrl_ ? 90 : 75) : (showUrl_ ? 75 : 50);
-    return post->repo() ? height + 25 : height;
-}
-
-QString ListWindowController::identifierOfRow(int row) const {
-    const std::shared_ptr<Post> post = items_.post(std::size_t(row));
-    return post && post->repo() ? CVTListTableCellView::kRepoIdentifier : CVTListTableCellView::kPlainIdentifier;
-}
-
-QWidget* ListWindowController::makeCell(const QString& identifier) {
-    return new CVTListTableCellView(identifier == CVTListTableCellView::kRepoIdentifier);
-}
-
-void ListWindowController::configCell(QWidget* cell, int row) {
-    auto* view = static_cast<CVTListTableCellView*>(cell);
-    if (const std::shared_ptr<Post> post = items_.post(std::size_t(row))) {
-        view->configure(*post, showUrl_, [this](const QString& title) { clickTag(title); }, shortcutHintOfRow(row));
-    } else {
-        // Deleted since the last reload: the row stays empty until the list is reloaded.
-        view->clear();
-    }
-}
-
 bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == mainWindow_ && event->type() == QEvent::WindowActivate) {
+    if (watched == mainWindow_.get() && event->type() == QEvent::WindowActivate) {
         windowDidBecomeKey();
-    } else if (watched == mainWindow_ && event->type() == QEvent::WindowDeactivate) {
+    } else if (watched == mainWindow_.get() && event->type() == QEvent::WindowDeactivate) {
         windowDidResignKey();
     } else if (watched == barView_ && event->type() == QEvent::Resize) {
         layoutBar();
@@ -273,10 +191,10 @@ bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
                (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         // Only a plain Down leaves the field; Shift-Down, Alt-Down and the like edit in it.
         listTableView_->setFocus();
-        if (!items_.empty()) listTableView_->selectRow(listTableView_->visibleRows().first);
+        if (!rows_->items().empty()) listTableView_->selectRow(listTableView_->visibleRows().first);
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    return ListWindow::eventFilter(watched, event);
 }
 
 }  // namespace corvat

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "controls/TitleBarWindow.h"
 #include "listwindow/CVTTableView.h"
-#include "listwindow/PostRows.h"
-#include "listwindow/PostSearchIndex.h"
-#include "shell/WindowFactory.h"
+#include "listwindow/PostListSource.h"
+#include "listwindow/PostRowActions.h"
+#include "store/PostSaver.h"
+#include "windows/ListWindow.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantList>
 
 #include <functional>
-
 #include <memory>
-#include <optional>
 
 class QLineEdit;
 class QAction;
@@ -25,21 +24,21 @@ class QPushButton;
 
 namespace corvat {
 
+class AppContext;
+class CVTAPIClient;
 class ListWindowKeyMonitor;
 class ObjectStore;
 class Post;
 
 // The main window: the account's bookmarks newest first under a tall bar holding the search
-// field and the tag button. The rows are the base request (every bookmark, or the untagged
-// ones), narrowed by the tag filter (filterKeys) and by the last keyword search, combined anew at
-// every reload. Made once per process; closing the window keeps the controller and its state.
-class ListWindowController : public QObject,
-                             public ListWindow,
-                             public CVTTableViewKeyEventDelegate,
-                             private CVTTableViewDataSource {
+// field and the tag button. The rows, their cells and the shortcut hints are kept by a
+// PostListSource; the actions on a bookmark are a PostRowActions'. Made once per process; closing
+// the window keeps the controller and its state.
+class ListWindowController final : public ListWindow, public CVTTableViewKeyEventDelegate {
     Q_OBJECT
 public:
-    explicit ListWindowController(ObjectStore& store, QObject* parent = nullptr);
+    // The context (the store, the service client) must outlive the controller.
+    explicit ListWindowController(AppContext& context, QObject* parent = nullptr);
     ~ListWindowController() override;
 
     // ListWindow
@@ -55,17 +54,17 @@ public:
 
     void setMainMenu(QMenu* menu) override;
 
-    QWidget* mainWindow() const { return mainWindow_; }
+    QWidget* mainWindow() const { return mainWindow_.get(); }
     QWidget* barView() const { return barView_; }
     CVTTableView* listTableView() const { return listTableView_; }
     QLineEdit* searchField() const { return searchField_; }
     QPushButton* tagButton() const { return tagButton_; }
     QProgressBar* indicator() const { return indicator_; }
-    const PostRows& items() const { return items_; }
-    std::shared_ptr<Post> selectedPost() const;
-    bool isSearching() const { return isSearching_; }
-    const QStringList& filterKeys() const { return filterKeys_; }
-    bool showShortcutHint() const { return showShortcutHint_; }
+    const PostRows& items() const { return rows_->items(); }
+    std::shared_ptr<Post> selectedPost() const { return rows_->selectedPost(); }
+    bool isSearching() const { return rows_->isSearching(); }
+    const QStringList& filterKeys() const { return rows_->filterKeys(); }
+    bool showShortcutHint() const { return rows_->showShortcutHint(); }
 
     void searchBykeyWord(const QString& keyword);
     void tagListViewControllerDidSelectAll();
@@ -80,39 +79,31 @@ public:
     QWidget* filterVC() const { return nullptr; }
 
     // Re-fills the rows in view and takes every row's height anew (the show-URL setting changed).
-    void refreshCurrentRows();
+    void refreshCurrentRows() { rows_->refreshCurrentRows(); }
     // Re-fills the rows in view (favicons or hints).
-    void refreshVisiableRows();
+    void refreshVisiableRows() { rows_->refreshVisibleRows(); }
+    int heightOfRow(int row) const { return rows_->heightOfRow(row); }
 
-    int heightOfRow(int row) const override;
-
-    // Row actions on the selected bookmark (openBookmark: on the given row); without one, nothing.
-    void enterPressedInTableView();
-    void openBookmark(int row);
-    void copyTitle();
-    void copyURL();
-    void copyShareUrl();
-    void copySSHURL();
-    void copySVNURL();
-    void copyCloneURL();
-    static QString shareingContentFromPost(const Post& post);
-    // Hands the selected bookmark to the presentation layer's editor.
-    void editPost();
-    // Flips the selected bookmark's read mark and sends it to the service.
-    void toggleToRead();
-    // Asks, then deletes the bookmark selected when Delete was pressed.
-    void deletePressedInTableView();
-    // The row menu of one bookmark, made anew for each right-click; the caller owns it.
-    QMenu* menuForPost(const std::shared_ptr<Post>& post);
-    void addRepoMenu(QMenu* menu);
+    // Row actions on the selected bookmark (openBookmark: on the given row); see PostRowActions.
+    void enterPressedInTableView() { actions_->enterPressed(); }
+    void openBookmark(int row) { actions_->openBookmark(row); }
+    void copyTitle() { actions_->copyTitle(); }
+    void copyURL() { actions_->copyURL(); }
+    void copyShareUrl() { actions_->copyShareUrl(); }
+    void copySSHURL() { actions_->copySSHURL(); }
+    void copySVNURL() { actions_->copySVNURL(); }
+    void copyCloneURL() { actions_->copyCloneURL(); }
+    static QString shareingContentFromPost(const Post& post) { return PostRowActions::shareingContentFromPost(post); }
+    void editPost() { actions_->editPost(); }
+    void toggleToRead() { actions_->toggleToRead(); }
+    void deletePressedInTableView() { actions_->deletePressed(); }
+    QMenu* menuForPost(const std::shared_ptr<Post>& post) { return actions_->menuForPost(post); }
+    void addRepoMenu(QMenu* menu) { actions_->addRepoMenu(menu); }
     // The table's question on a right-click on a row.
-    QMenu* menuForRow(int row);
-    // A Share submenu entry was chosen.
-    void pickSharingService(QAction* item);
-    // The delete question while it is open.
-    QMessageBox* deleteAlert() const;
-    // How a bookmark's address is opened; the desktop's default application unless replaced.
-    void setUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    QMenu* menuForRow(int row) { return rows_->menuForRow(row); }
+    void pickSharingService(QAction* item) { actions_->pickSharingService(item); }
+    QMessageBox* deleteAlert() const { return actions_->deleteAlert(); }
+    void setUrlOpener(std::function<void(const QUrl&)> opener) { actions_->setUrlOpener(std::move(opener)); }
 
     // Key commands: the bookmark table's key delegate, the window's key monitor and the Ctrl-key
     // shortcut hints.
@@ -151,51 +142,26 @@ private:
     void initSearchField();
     void initTagButton();
     void configTableView();
-    void rebuildRows();
     void stopAndHideIndicator();
-    void tableViewBoundsChanged();
     void clickTag(const QString& title);
     void layoutBar();
-    void open(const std::shared_ptr<Post>& post);
-    // The sharing services for the items as a submenu; nothing when there are none.
-    QMenu* sharingMenu(const QVariantList& items, QWidget* parent);
-    // The bookmark's row leaves the list, if it is still listed.
-    void removeListedPost(const ObjectHandle<Post>& post);
-    void slideOutRow(int row);
-    // A row menu's entry: the action on the menu's bookmark, selected first.
-    void actOnMenuPost(const ObjectHandle<Post>& post, void (ListWindowController::*action)());
-    // A value that is missing leaves the clipboard as it was.
-    static void writeObjectsToPasteboard(const std::optional<QString>& text);
 
-    int numberOfRows() const override;
-    QString identifierOfRow(int row) const override;
-    QWidget* makeCell(const QString& identifier) override;
-    void configCell(QWidget* cell, int row) override;
+    // Key commands.
+    void configKeyCommands();
 
     ObjectStore& store_;
-    PostSearchIndex index_;
-    QPointer<QWidget> mainWindow_;
+    CVTAPIClient& client_;
+    PostSaver saver_;
+    std::unique_ptr<TitleBarWindow> mainWindow_;
     QWidget* barView_ = nullptr;
     CVTTableView* listTableView_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QPushButton* tagButton_ = nullptr;
     QProgressBar* indicator_ = nullptr;
-    PostRows items_;
-    PostSearchIndex::BaseRequest fetchRequest_ = PostSearchIndex::BaseRequest::AllPosts;
-    QStringList filterKeys_;
-    std::shared_ptr<const PostSearchIndex::Found> searchResults_;
-    bool showUrl_ = false;
-    bool showShortcutHint_ = false;
-    bool isSearching_ = false;
+    std::unique_ptr<PostListSource> rows_;  // made with the table, at load
+    PostRowActions* actions_ = nullptr;     // a child, made at load
     bool isVisibale_ = false;
     bool isAnimating_ = false;
-    std::function<void(const QUrl&)> urlOpener_;
-    QPointer<QMessageBox> deleteAlert_;
-
-    // Key commands.
-    void configKeyCommands();
-    // The hint number (1 to 10) of a row while the hints are shown, else 0.
-    int shortcutHintOfRow(int row) const;
     ListWindowKeyMonitor* keyMonitor_ = nullptr;  // a child, made at load
     QObject* eventMonitor_ = nullptr;
 };

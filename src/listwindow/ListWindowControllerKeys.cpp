@@ -5,7 +5,6 @@
 
 #include "listwindow/ListWindowKeyMonitor.h"
 #include "listwindow/ListImages.h"
-#include "store/AppContext.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -68,14 +67,14 @@ void ListWindowController::moveUpPressedInTableView(CVTTableView*) {
 }
 
 void ListWindowController::moveToTopPressedInTableView(CVTTableView*) {
-    if (items_.empty()) return;
+    if (items().empty()) return;
     listTableView_->selectRow(0);
     listTableView_->scrollRowToVisible(0);
 }
 
 void ListWindowController::moveToBottomPressedInTableView(CVTTableView*) {
-    if (items_.empty()) return;
-    const int last = int(items_.size()) - 1;
+    if (items().empty()) return;
+    const int last = int(items().size()) - 1;
     listTableView_->selectRow(last);
     listTableView_->scrollRowToVisible(last);
 }
@@ -87,7 +86,7 @@ void ListWindowController::commandCPressedInTableView(CVTTableView*) {
 void ListWindowController::commandRPressedInTableView(CVTTableView*) {}
 
 void ListWindowController::commandNPressedInTableView(CVTTableView*) {
-    if (AppContext* context = AppContext::current()) context->addPost();
+    emit addPostRequested();
 }
 
 void ListWindowController::commandTPressedInTableView(CVTTableView*) {
@@ -99,7 +98,7 @@ void ListWindowController::commandNumberRPressedInTableView(CVTTableView* table,
     const int position = number == 0 ? kHintedRows - 1 : number - 1;
     // A row partly scrolled out at the top counts as the first visible one.
     const int target = listTableView_->visibleRows().first + position;
-    if (target >= int(items_.size())) return;
+    if (target >= int(items().size())) return;
     CVTTableView* view = table ? table : listTableView_;
     view->selectRow(target);
     view->scrollRowToVisible(target);
@@ -115,25 +114,17 @@ void ListWindowController::commandKeyUp() {
 }
 
 void ListWindowController::displayShortcutHint() {
-    showShortcutHint_ = true;
-    refreshVisiableRows();
+    rows_->setShowShortcutHint(true);
     tagButton_->setIcon(ListImages::icon(QStringLiteral("shortcut-tag")));
 }
 
-void ListWindowController::dismissShotcutHint() {
-    showShortcutHint_ = false;
-    refreshVisiableRows();
+void ListWindowController::dismissShortcutHint() {
+    rows_->setShowShortcutHint(false);
     tagButton_->setIcon(ListImages::icon(QStringLiteral("Menu")));
 }
 
-void ListWindowController::dismissShortcutHint() {
-    dismissShotcutHint();
-}
-
-int ListWindowController::shortcutHintOfRow(int row) const {
-    if (!showShortcutHint_) return 0;
-    const int position = row - listTableView_->visibleRows().first;
-    return position >= 0 && position < kHintedRows ? position + 1 : 0;
+void ListWindowController::dismissShotcutHint() {
+    dismissShortcutHint();
 }
 
 }  // namespace corvat

@@ -12,7 +12,7 @@ class ListWindowController;
 // and modifier changes before any of its views. Typing goes to the search field, Ctrl-T and
 // Ctrl-digit act for the whole window, and the left Ctrl key shows and ends the shortcut hints.
 // Events of other windows pass untouched. The controller installs it while its window is active.
-class ListWindowKeyMonitor : public QObject {
+class ListWindowKeyMonitor final : public QObject {
     Q_OBJECT
 public:
     explicit ListWindowKeyMonitor(ListWindowController& controller, QObject* parent = nullptr);

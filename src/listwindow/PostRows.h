@@ -13,7 +13,7 @@ namespace corvat {
 // The list's rows: bookmarks by handle, in display order. A row whose bookmark was deleted
 // meanwhile gives nothing. Cheap to make for 100,000 rows: the handles live in a table shared
 // with the index that made the rows, and each row is a place in it.
-class PostRows {
+class PostRows final {
 public:
     using HandleTable = std::vector<ObjectHandle<Post>>;
 

@@ -18,7 +18,7 @@ struct BrowserRecord {
 // loop. The script prints the page's URL on one line and, on a second, its title (which may be
 // left out); any other output, no script, a failure to start, a non-zero exit or running past the
 // limit gives no answer.
-class BrowserScriptRunner {
+class BrowserScriptRunner final {
 public:
     using Finished = std::function<void(std::optional<BrowserRecord> record)>;
 

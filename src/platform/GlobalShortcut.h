@@ -22,7 +22,7 @@ namespace corvat {
 // platform plugin needed). Each shortcut is named by a key in UserDefaults::standard() that holds
 // its text (QKeySequence portable text, e.g. "Ctrl+Alt+B"); when that value changes, the grab
 // follows it.
-class GlobalShortcut : public QObject, public ShortcutRegistrar {
+class GlobalShortcut final : public QObject, public ShortcutRegistrar {
     Q_OBJECT
 public:
     static GlobalShortcut& instance();

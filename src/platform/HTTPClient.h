@@ -32,7 +32,7 @@ constexpr int SecureConnectionFailed = -1202;
 // parameters in a fixed wire form (see queryString), default Accept-Language and User-Agent
 // headers, and an optional Authorization header. TLS is always verified; redirects are followed
 // only within the same origin. Callbacks always run on the main thread, at most once each.
-class HTTPClient : public QObject {
+class HTTPClient final : public QObject {
     Q_OBJECT
 public:
     using Parameters = std::vector<std::pair<QString, QVariant>>;

@@ -11,7 +11,7 @@ namespace corvat {
 // Every operation is asynchronous; its callback runs once, on the main thread. Operations run in
 // the order they were asked for. There is no plain-text fallback: without a keychain, reads give
 // nothing and writes fail. Secret texts are never logged.
-class KeychainStore {
+class KeychainStore final {
 public:
     using ReadCallback = std::function<void(std::optional<QString> password)>;
     using DoneCallback = std::function<void(bool ok)>;

@@ -8,7 +8,7 @@
 namespace corvat {
 
 // The process-wide hub of named notifications: no object, no user info.
-class NotificationCenter : public QObject {
+class NotificationCenter final : public QObject {
     Q_OBJECT
 public:
     static NotificationCenter& defaultCenter();

@@ -8,7 +8,7 @@ namespace corvat {
 // Starts the program anew after this copy has gone: a detached shell waits, then replaces itself
 // with the program, given the one argument "0". The program's path reaches the shell as an
 // argument, never as part of the command text.
-class Relauncher {
+class Relauncher final {
 public:
     static constexpr int kDefaultDelaySeconds = 3;
 

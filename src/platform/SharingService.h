@@ -30,7 +30,7 @@ public:
 };
 
 // A new message of the desktop's mail program, with the items as its body.
-class EmailSharingService : public SharingService {
+class EmailSharingService final : public SharingService {
 public:
     using Opener = std::function<bool(const QUrl&)>;
     explicit EmailSharingService(Opener opener = {});

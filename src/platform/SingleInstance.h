@@ -22,7 +22,7 @@ namespace corvat {
 // The socket is reachable by the user alone, and a connection from a process of another user is
 // refused. A connection carries one message, ended by closing the connection; a message longer
 // than kMaxMessageBytes, or one not finished within a few seconds, is dropped.
-class SingleInstance : public QObject {
+class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxMessageBytes = 20 * 1024;

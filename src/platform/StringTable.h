@@ -6,7 +6,7 @@ namespace corvat {
 
 // The program's localised texts: key/text pairs of the string table resource, looked up by key.
 // An unknown key gives the key itself.
-class StringTable {
+class StringTable final {
 public:
     static QString text(const char* key);
     static QString text(const QString& key);

@@ -15,7 +15,7 @@ namespace corvat {
 // settings suite ("CorvatGroup.ini"), of which a new object is made for each use. Objects on the
 // same file share one store in the process: a value written through one is read at once through
 // any other. Every write through an object emits valueChanged for its key.
-class UserDefaults : public QObject {
+class UserDefaults final : public QObject {
     Q_OBJECT
 public:
     static UserDefaults& standard();

@@ -9,7 +9,7 @@ namespace corvat {
 
 // Messages for the user shown by the desktop's notification server (freedesktop Notify on the
 // session bus), under the title "Corvat". When no server takes one, the fallback shows it.
-class UserNotifications : public QObject {
+class UserNotifications final : public QObject {
     Q_OBJECT
 public:
     using Fallback = std::function<void(const QString& title, const QString& text)>;

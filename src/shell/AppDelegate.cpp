@@ -1,12 +1,9 @@
 #include "shell/AppDelegate.h"
 
-#include "platform/ReportingLibrary.h"
-
 #include "shell/CVTNotification.h"
 #include "shell/CVTUtil.h"
 #include "shell/DockIconMode.h"
 #include "shell/MainMenu.h"
-#include "shell/WindowFactory.h"
 
 #include "store/CVTAPIClient.h"
 #include "store/CVTBizLayer.h"
@@ -51,17 +48,13 @@ bool anyWindowVisible() {
 
 }  // namespace
 
-AppDelegate::AppDelegate() : AppDelegate(Options()) {}
-
 AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {
     if (!options_.storeAlert)
         options_.storeAlert = [](const QString& text) { QMessageBox::critical(nullptr, QStringLiteral("Corvat"), text); };
-    if (!options_.presentLayer.windows) options_.presentLayer.windows = WindowFactory::programFactory();
 }
 
 AppDelegate::~AppDelegate() {
     if (store_) UserNotifications::instance().setFallback({});
-    if (AppContext::current() == this) AppContext::setCurrent(nullptr);
 }
 
 void AppDelegate::step(const QString& name) {
@@ -122,11 +115,10 @@ bool AppDelegate::setup() {
     }
     store_ = std::move(store);
     api_ = std::make_unique<CVTAPIClient>(
-        options_.serviceBase.isEmpty() ? CVTAPIClient::defaultBaseUrl() : options_.serviceBase, store_.get());
+        options_.serviceBase.isEmpty() ? CVTAPIClient::defaultBaseUrl() : options_.serviceBase, *store_);
     github_ = std::make_unique<WZGithubAPIClient>(
         options_.githubBase.isEmpty() ? WZGithubAPIClient::defaultBaseUrl() : options_.githubBase,
-        options_.githubWebRoot.isEmpty() ? WZGithubAPIClient::defaultWebRoot() : options_.githubWebRoot, store_.get());
-    AppContext::setCurrent(this);
+        options_.githubWebRoot.isEmpty() ? WZGithubAPIClient::defaultWebRoot() : options_.githubWebRoot, *store_);
     // Shown also while the program is in front; without a notification server, by the tray icon.
     QPointer<AppDelegate> self(this);
     UserNotifications::instance().setFallback([self](const QString& title, const QString& text) {
@@ -189,9 +181,8 @@ void AppDelegate::handleURLEvent(const QString& text) {
         return;
     }
     // Once, a little later; still no presentation layer then and the event is dropped.
-    QPointer<AppDelegate> self(this);
-    QTimer::singleShot(options_.urlRetryDelayMs, this, [self, event = *event] {
-        if (self && self->presentLayer_) self->presentLayer_->addPostWithUrl(event.url, event.title);
+    QTimer::singleShot(options_.urlRetryDelayMs, this, [this, event = *event] {
+        if (presentLayer_) presentLayer_->addPostWithUrl(event.url, event.title);
     });
 }
 
@@ -231,17 +222,5 @@ void AppDelegate::updateLastUpdateTime(const QString& serviceTime) {
 }
 
 void AppDelegate::deliverUserNotification(const QString& text) { CVTNotification::deliverNotificationWithContent(text); }
-
-void AppDelegate::reopenProperWindow() {
-    if (presentLayer_) presentLayer_->reopenProperWindow();
-}
-
-void AppDelegate::addPost() {
-    if (presentLayer_) presentLayer_->addPost();
-}
-
-void AppDelegate::editPost(const std::shared_ptr<Post>& post) {
-    if (presentLayer_) presentLayer_->editPost(post);
-}
 
 }  // namespace corvat

@@ -23,13 +23,13 @@ class CVTAPIClient;
 class CVTBizLayer;
 class MainMenu;
 class ObjectStore;
-class Post;
 class WZGithubAPIClient;
 
 // The program's outermost layer: runs the launch in its fixed order, owns the store, the two web
 // clients and the two layers for the life of the process, turns the messages of later launches
-// into URL events and reopen requests, and serves the main menu's commands.
-class AppDelegate : public QObject, public AppContext {
+// into URL events and reopen requests, and serves the main menu's commands. It is the context
+// (store, clients, update time, notifications) handed down to the layers and windows.
+class AppDelegate final : public QObject, public AppContext {
     Q_OBJECT
 public:
     struct Options {
@@ -46,7 +46,7 @@ public:
         // Told the name of each launch step as it runs.
         std::function<void(const QString& step)> launchStep;
         std::function<void(const QString& text)> storeAlert;  // default: an error box
-        CVTPresentLayer::Options presentLayer;
+        CVTPresentLayer::Options presentLayer;                // its window factory is required
     };
 
     static inline const QString kStepMigrate = QStringLiteral("migrate");
@@ -57,7 +57,6 @@ public:
     static inline const QString kStepHideDockIcon = QStringLiteral("hideDockIcon");
     static inline const QString kStepActive = QStringLiteral("active");
 
-    AppDelegate();
     explicit AppDelegate(Options options);
     ~AppDelegate() override;
 
@@ -87,9 +86,6 @@ public:
     WZGithubAPIClient& githubClient() override;
     void updateLastUpdateTime(const QString& serviceTime) override;
     void deliverUserNotification(const QString& text) override;
-    void reopenProperWindow() override;
-    void addPost() override;
-    void editPost(const std::shared_ptr<Post>& post) override;
 
 private:
     void step(const QString& name);

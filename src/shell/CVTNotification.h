@@ -5,7 +5,7 @@
 namespace corvat {
 
 // A message for the user, under the title "Corvat".
-class CVTNotification {
+class CVTNotification final {
 public:
     static void deliverNotificationWithContent(const QString& text);
 };

@@ -48,8 +48,9 @@ void warn(const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("C
 }  // namespace
 
 CVTPresentLayer::CVTPresentLayer(AppContext& context, CVTBizLayer* bizLayer, Options options)
-    : context_(context), bizLayer_(bizLayer), options_(std::move(options)) {
-    if (!options_.windows) options_.windows = WindowFactory::programFactory();
+    : context_(context), options_(std::move(options)), postSaver_(context) {
+    Q_ASSERT_X(options_.windows, "CVTPresentLayer", "made without a window factory");
+    setBizLayer(bizLayer);
     if (!options_.isApplicationActive) options_.isApplicationActive = applicationIsActive;
     if (!options_.activateApplication) options_.activateApplication = activateNothing;
     if (!options_.hideApplication) options_.hideApplication = minimiseWindows;
@@ -62,6 +63,14 @@ CVTPresentLayer::CVTPresentLayer(AppContext& context, CVTBizLayer* bizLayer, Opt
 }
 
 CVTPresentLayer::~CVTPresentLayer() = default;
+
+void CVTPresentLayer::setBizLayer(CVTBizLayer* bizLayer) {
+    if (bizLayer_) disconnect(bizLayer_, nullptr, this, nullptr);
+    bizLayer_ = bizLayer;
+    if (!bizLayer) return;
+    connect(bizLayer, &CVTBizLayer::reopenProperWindowRequested, this, &CVTPresentLayer::reopenProperWindow);
+    connect(bizLayer, &CVTBizLayer::addPostRequested, this, [this] { addPost(); });
+}
 
 void CVTPresentLayer::start() {
     if (!statusItemManager_) {
@@ -118,21 +127,24 @@ void CVTPresentLayer::addNotificationsObserver() {
 }
 
 void CVTPresentLayer::login() {
-    if (!loginWindow_) loginWindow_ = options_.windows->makeLoginWindow([this] { loginDidSucceed(); });
+    if (!loginWindow_) loginWindow_ = options_.windows->makeLoginWindow(context_, [this] { loginDidSucceed(); });
     if (loginWindow_) loginWindow_->show();
 }
 
 void CVTPresentLayer::loginDidSucceed() {
     // The login window is still on the stack here: let it go after it has returned.
-    std::shared_ptr<LoginWindow> done(std::move(loginWindow_));
-    QTimer::singleShot(0, this, [done] {});
+    if (loginWindow_) loginWindow_.release()->deleteLater();
     start();
 }
 
 void CVTPresentLayer::showMainWindowForUser(const QString& /*userName*/) {
     if (!listWindow_) {
-        listWindow_ = options_.windows->makeListWindow();
-        if (listWindow_ && mainMenu_) listWindow_->setMainMenu(mainMenu_);
+        listWindow_ = options_.windows->makeListWindow(context_);
+        if (listWindow_) {
+            connect(listWindow_.get(), &ListWindow::editPostRequested, this, &CVTPresentLayer::editPost);
+            connect(listWindow_.get(), &ListWindow::addPostRequested, this, [this] { addPost(); });
+            if (mainMenu_) listWindow_->setMainMenu(mainMenu_);
+        }
     }
     if (listWindow_) listWindow_->show();
 }
@@ -170,10 +182,12 @@ void CVTPresentLayer::applicationDidResignActive() {
 
 void CVTPresentLayer::closeEditor() {
     if (!editor_) return;
-    std::shared_ptr<PostEditorWindow> old = std::move(editor_);
+    std::unique_ptr<PostEditorWindow> old = std::move(editor_);
     old->setCancelHandler({});
     old->setFinishHandler({});
     old->close();
+    // The road that drops it may have started in the old editor's own handler.
+    old.release()->deleteLater();
 }
 
 void CVTPresentLayer::addPost(std::optional<PostDraft> given) {
@@ -228,12 +242,12 @@ void CVTPresentLayer::openEditor(const PostDraft& draft, CVTUpdateType type, boo
     const bool listWasMain = listWindow_ && listWindow_->isMainWindow();
     options_.activateApplication();
     if (listWindow_ && !listWasMain) listWindow_->close();
-    editor_ = options_.windows->makeEditor(draft, type);
+    editor_ = options_.windows->makeEditor(context_, draft, type);
     if (!editor_) return;
     editor_->setCancelHandler([this, wasActive] { editorDone(wasActive); });
     editor_->setFinishHandler([this, wasActive](const PostDraft& edited) {
         // The store changes only once the service has taken the bookmark.
-        PostSaver::save(edited);
+        postSaver_.save(edited);
         editorDone(wasActive);
     });
     editor_->showAndCenter();
@@ -242,9 +256,9 @@ void CVTPresentLayer::openEditor(const PostDraft& draft, CVTUpdateType type, boo
 void CVTPresentLayer::editorDone(bool wasActive) {
     if (!wasActive) options_.hideApplication();
     // Called from the editor itself: it goes once it has returned.
-    std::shared_ptr<PostEditorWindow> done = std::move(editor_);
-    if (done) done->close();
-    QTimer::singleShot(0, this, [done] {});
+    if (!editor_) return;
+    editor_->close();
+    editor_.release()->deleteLater();
 }
 
 void CVTPresentLayer::logout() {

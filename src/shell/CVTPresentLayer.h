@@ -1,7 +1,10 @@
 #pragma once
 
 #include "shell/CVTStatusItemManager.h"
-#include "shell/WindowFactory.h"
+
+#include "windows/WindowFactory.h"
+
+#include "store/PostSaver.h"
 
 #include "platform/BrowserScriptRunner.h"
 
@@ -22,14 +25,15 @@ class Post;
 
 // The presentation layer: owns the status item and every window but the about window, decides
 // at start whether an account is signed in, runs login and logout, and routes the add and edit
-// roads into the editor. Main thread only.
-class CVTPresentLayer : public QObject {
+// roads into the editor. The list window's and the hot keys' requests arrive as signals it
+// connects. Main thread only.
+class CVTPresentLayer final : public QObject {
     Q_OBJECT
 public:
     static inline const QString kKeychainService = QStringLiteral("Corvat");
 
     struct Options {
-        std::shared_ptr<WindowFactory> windows = WindowFactory::programFactory();
+        std::shared_ptr<WindowFactory> windows;  // required: the program's windows
         QString keychainService = kKeychainService;
         BrowserScriptRunner::Options browserCapture;
         int dockReopenDelayMs = 1000;
@@ -44,9 +48,10 @@ public:
         std::function<void()> quit;                            // default: QCoreApplication::quit
     };
 
-    // The business layer may be handed in later, before start.
+    // The business layer may be handed in later, before start. The context must outlive the layer.
     CVTPresentLayer(AppContext& context, CVTBizLayer* bizLayer, Options options);
-    void setBizLayer(CVTBizLayer* bizLayer) { bizLayer_ = bizLayer; }
+    // Takes the business layer's hot-key requests from now on.
+    void setBizLayer(CVTBizLayer* bizLayer);
     // The main menu the list window shows; it stays the caller's and outlives the window's use.
     void setMainMenu(QMenu* menu) { mainMenu_ = menu; }
     ~CVTPresentLayer() override;
@@ -101,8 +106,9 @@ private:
     void finishLogout(bool saved, bool erased);
 
     AppContext& context_;
-    CVTBizLayer* bizLayer_;
+    QPointer<CVTBizLayer> bizLayer_;
     Options options_;
+    PostSaver postSaver_;
     State state_ = State::Unknown;
     bool observing_ = false;
     int road_ = 0;  // counts add roads, so a late browser answer of an older road is dropped
@@ -111,7 +117,7 @@ private:
     std::unique_ptr<ListWindow> listWindow_;
     QPointer<QMenu> mainMenu_;
     std::unique_ptr<LoginWindow> loginWindow_;
-    std::shared_ptr<PostEditorWindow> editor_;
+    std::unique_ptr<PostEditorWindow> editor_;
     std::unique_ptr<PreferencesWindow> preferencesWindow_;
 };
 

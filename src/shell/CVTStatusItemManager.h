@@ -15,7 +15,7 @@ enum CVTStatusItemMode : unsigned { CVTStatusItemModeLoggedOut = 0, CVTStatusIte
 
 // The program's icon in the system tray and its menu: open the proper window (only while the
 // Dock icon is hidden), add a bookmark, preferences, quit. While signed out only Quit shows.
-class CVTStatusItemManager : public QObject {
+class CVTStatusItemManager final : public QObject {
     Q_OBJECT
 public:
     struct Actions {

@@ -13,7 +13,7 @@ struct CVTEventURL {
 };
 
 // Small stateless services of the application shell.
-class CVTUtil {
+class CVTUtil final {
 public:
     static constexpr qsizetype kMaxEventUrlLength = 16 * 1024;
     static inline const QString kEventUrlPrefix = QStringLiteral("corvat://add?url=");

@@ -10,7 +10,7 @@ namespace corvat {
 // A plain view that fills itself with a background colour, with rounded corners when a radius is
 // set. An animation shows its colours through the presentation colour; without one the view shows
 // its own background colour.
-class LayerView : public QWidget {
+class LayerView final : public QWidget {
     Q_OBJECT
 public:
     explicit LayerView(QWidget* parent = nullptr);

@@ -10,7 +10,7 @@ namespace corvat {
 // purple and back to green, 5 s a round, 20 rounds. The colours are paced: each step takes a
 // share of the round in proportion to how far apart (in RGB) its two colours are. When the
 // rounds are over, the animation keeps its last value.
-class LoginColorCycle : public QVariantAnimation {
+class LoginColorCycle final : public QVariantAnimation {
     Q_OBJECT
 public:
     static constexpr int kRoundMs = 5000;

@@ -51,21 +51,22 @@ QPixmap separatorImage(const QSize& size) {
 
 }  // namespace
 
-LoginWindowController::LoginWindowController(std::function<void()> loginSucceeded, std::function<void()> loginFailed)
-    : loginSucceeded_(std::move(loginSucceeded)), loginFailed_(std::move(loginFailed)) {
-    auto* window = new RoundCornerWindow;
+LoginWindowController::LoginWindowController(AppContext& context, std::function<void()> loginSucceeded,
+                                             std::function<void()> loginFailed)
+    : context_(context), loginSucceeded_(std::move(loginSucceeded)), loginFailed_(std::move(loginFailed)) {
+    loginWindow_ = std::make_unique<RoundCornerWindow>();
+    RoundCornerWindow* window = loginWindow_.get();
     window->setWindowTitle(QStringLiteral("Corvat"));
     window->setFixedSize(kWindowWidth, kWindowHeight);
-    loginWindow_ = window;
     initWindow();
     usernameField_->setFocus();
 }
 
-LoginWindowController::~LoginWindowController() { delete loginWindow_; }
+LoginWindowController::~LoginWindowController() = default;
 
-void LoginWindowController::show() { showWindowAndCenterIt(loginWindow_); }
+void LoginWindowController::show() { showWindowAndCenterIt(loginWindow_.get()); }
 
-void LoginWindowController::showAndCenter() { showWindowAndCenterIt(loginWindow_); }
+void LoginWindowController::showAndCenter() { showWindowAndCenterIt(loginWindow_.get()); }
 
 void LoginWindowController::close() {
     if (loginWindow_) loginWindow_->hide();
@@ -91,7 +92,7 @@ void LoginWindowController::initWindow() {
 void LoginWindowController::addRightView() {
     if (rightView_) return;
     const int width = loginWindow_->width();
-    rightView_ = new LayerView(loginWindow_);
+    rightView_ = new LayerView(loginWindow_.get());
     rightView_->setGeometry(fromBottomLeft(width - kStripWidth, 0, kStripWidth, 142, loginWindow_->height()));
     rightView_->setBackgroundColor(kStripColor);
     rightView_->setCornerRadius(5.0);
@@ -102,7 +103,7 @@ void LoginWindowController::addRightView() {
 
 void LoginWindowController::addSepLine() {
     if (separatorLine_) return;
-    separatorLine_ = new QLabel(loginWindow_);
+    separatorLine_ = new QLabel(loginWindow_.get());
     separatorLine_->setGeometry(fromBottomLeft(31, 71, 222, 1, loginWindow_->height()));
     separatorLine_->setPixmap(separatorImage(QSize(222, 1)));
 }
@@ -124,14 +125,14 @@ void LoginWindowController::setUpField(QLineEdit* field, const char* placeholder
 
 void LoginWindowController::addUsernameField() {
     if (usernameField_) return;
-    usernameField_ = new QLineEdit(loginWindow_);
+    usernameField_ = new QLineEdit(loginWindow_.get());
     usernameField_->setGeometry(fromBottomLeft(50, 72, 190, 35, loginWindow_->height()));
     setUpField(usernameField_, "Login_Username");
 }
 
 void LoginWindowController::addPasswordField() {
     if (passwordField_) return;
-    passwordField_ = new QLineEdit(loginWindow_);
+    passwordField_ = new QLineEdit(loginWindow_.get());
     passwordField_->setGeometry(fromBottomLeft(50, 37, 190, 20, loginWindow_->height()));
     passwordField_->setEchoMode(QLineEdit::Password);
     setUpField(passwordField_, "Login_Password");
@@ -161,7 +162,7 @@ void LoginWindowController::addArrowButton() {
 
 void LoginWindowController::addErrorLabel() {
     if (errorLabel_) return;
-    errorLabel_ = new QLabel(loginWindow_);
+    errorLabel_ = new QLabel(loginWindow_.get());
     errorLabel_->setGeometry(fromBottomLeft(67, 15, 190, 20, loginWindow_->height()));
     errorLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     errorLabel_->setTextFormat(Qt::PlainText);
@@ -195,7 +196,7 @@ void LoginWindowController::login() {
     showLoginAnimation();
     loginButton_->setFocus();
     QPointer<LoginWindowController> self(this);
-    CVTAPIClient::sharedClient().authenticateWithUsername(
+    context_.apiClient().authenticateWithUsername(
         user, password,
         [self, user](const QString& token) {
             if (self) self->loginDidSucceed(user, token);
@@ -236,7 +237,7 @@ void LoginWindowController::loginDidSucceed(const QString& user, const QString& 
     keychainWriter_(token, CVTPresentLayer::kKeychainService, user, [self, user](bool written) {
         if (!self) return;
         if (!written) {
-            CVTAPIClient& client = CVTAPIClient::sharedClient();
+            CVTAPIClient& client = self->context_.apiClient();
             client.setToken(QString());
             client.httpClient().clearAuth();
             self->loginDidFail(KCVTErrorUnknown);
@@ -250,7 +251,7 @@ void LoginWindowController::recordAccount(const QString& user) {
     const auto suite = CVTDefaults::suite();
     suite->setObject(CVTDefaultsUsername, user);
     suite->synchronize();
-    ObjectStore& store = AppContext::current()->objectStore();
+    ObjectStore& store = context_.objectStore();
     // An account already in the store (left from an earlier sign-in) is the one signed in again.
     std::shared_ptr<User> account = User::first(store);
     if (!account) account = User::insert(store);
@@ -291,7 +292,7 @@ void LoginWindowController::loginFailedWithError(int code) {
     animateButtonAlpha(1.0);
     colorCycle_->stop();
     rightView_->setPresentationColor(std::nullopt);
-    shake(loginWindow_);
+    shake(loginWindow_.get());
     if (loginFailed_) loginFailed_();
 }
 
@@ -351,7 +352,7 @@ bool LoginWindowController::eventFilter(QObject* watched, QEvent* event) {
             command = Command::InsertNewline;
         return doCommand(static_cast<QLineEdit*>(watched), command);
     }
-    if (watched == loginWindow_) {
+    if (watched == loginWindow_.get()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) dragOffset_ = mouse->globalPosition().toPoint() - loginWindow_->pos();

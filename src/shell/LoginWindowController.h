@@ -2,7 +2,7 @@
 
 #include "platform/KeychainStore.h"
 
-#include "shell/WindowFactory.h"
+#include "windows/LoginWindow.h"
 
 #include <QObject>
 #include <QPoint>
@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +18,7 @@ class QPropertyAnimation;
 
 namespace corvat {
 
+class AppContext;
 class ArrowButton;
 class LayerView;
 class LoginColorCycle;
@@ -27,7 +29,7 @@ class RoundCornerWindow;
 // suite and the account's User in the store, hides the window and tells its delegate. On failure
 // it shows a short error text for a while, puts the arrow button back, stops the strip's colour
 // cycle and shakes the window. One sign-in runs at a time.
-class LoginWindowController : public QObject, public LoginWindow {
+class LoginWindowController final : public LoginWindow {
     Q_OBJECT
 public:
     // The window's content area; the frames of its views are given from its bottom-left corner.
@@ -40,8 +42,10 @@ public:
     enum class Command { InsertTab, InsertNewline, Other };
 
     // loginSucceeded is the delegate's success message, sent once per successful sign-in as its
-    // last step; loginFailed (optional) ends each failure handling.
-    explicit LoginWindowController(std::function<void()> loginSucceeded, std::function<void()> loginFailed = {});
+    // last step; loginFailed (optional) ends each failure handling. The context (the service client
+    // and the store the account goes to) must outlive the controller.
+    explicit LoginWindowController(AppContext& context, std::function<void()> loginSucceeded,
+                                   std::function<void()> loginFailed = {});
     // Where the token is written: the keychain, unless a test gives a writer that can fail.
     using KeychainWriter = std::function<void(const QString& token, const QString& service, const QString& account,
                                               std::function<void(bool written)> done)>;
@@ -78,7 +82,7 @@ public:
     QLabel* errorLabel() const { return errorLabel_; }
     QLineEdit* usernameField() const { return usernameField_; }
     ArrowButton* loginButton() const { return loginButton_; }
-    RoundCornerWindow* loginWindow() const { return loginWindow_; }
+    RoundCornerWindow* loginWindow() const { return loginWindow_.get(); }
     QLineEdit* passwordField() const { return passwordField_; }
     QLabel* separatorLine() const { return separatorLine_; }
     LoginColorCycle* colorCycle() const { return colorCycle_; }
@@ -104,6 +108,7 @@ private:
     void recordAccount(const QString& user);
     void finishLogin();
 
+    AppContext& context_;
     std::function<void()> loginSucceeded_;
     std::function<void()> loginFailed_;
     LayerView* rightView_ = nullptr;
@@ -111,7 +116,7 @@ private:
     QLabel* errorLabel_ = nullptr;
     QLineEdit* usernameField_ = nullptr;
     ArrowButton* loginButton_ = nullptr;
-    RoundCornerWindow* loginWindow_ = nullptr;  // owned
+    std::unique_ptr<RoundCornerWindow> loginWindow_;
     QLineEdit* passwordField_ = nullptr;
     QLabel* separatorLine_ = nullptr;
     LoginColorCycle* colorCycle_ = nullptr;

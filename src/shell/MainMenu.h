@@ -12,7 +12,7 @@ namespace corvat {
 
 // The program's main menu: About, Preferences, the maker's four web pages and Feedback. Linux
 // has no global menu bar; the list window shows this menu.
-class MainMenu : public QObject {
+class MainMenu final : public QObject {
     Q_OBJECT
 public:
     static inline const QUrl kWebsite{QStringLiteral("https://corvat.app/")};

@@ -10,7 +10,7 @@ namespace corvat {
 struct PostDraft;
 
 // The page in front in the user's browser, for the add window.
-class WZBrowserCapture {
+class WZBrowserCapture final {
 public:
     using Answer = std::function<void(std::optional<BrowserRecord> page)>;
 

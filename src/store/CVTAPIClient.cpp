@@ -1,6 +1,5 @@
 #include "store/CVTAPIClient.h"
 
-#include "store/AppContext.h"
 #include "store/PostDraft.h"
 #include "store/PostMerge.h"
 #include "store/PostRecord.h"
@@ -19,16 +18,12 @@ QVariant optionalText(const std::optional<QString>& text) { return text ? QVaria
 
 }  // namespace
 
-CVTAPIClient::CVTAPIClient(const QUrl& baseUrl, ObjectStore* store)
+CVTAPIClient::CVTAPIClient(const QUrl& baseUrl, ObjectStore& store)
     : httpClient_(HTTPClient::createClient(baseUrl)), store_(store) {}
 
-CVTAPIClient::~CVTAPIClient() { *alive_ = false; }
-
-CVTAPIClient& CVTAPIClient::sharedClient() { return AppContext::current()->apiClient(); }
+CVTAPIClient::~CVTAPIClient() = default;
 
 QUrl CVTAPIClient::defaultBaseUrl() { return QUrl(QStringLiteral(CORVAT_SERVICE_API_BASE)); }
-
-ObjectStore& CVTAPIClient::store() const { return store_ ? *store_ : AppContext::current()->objectStore(); }
 
 HTTPClient::Parameters CVTAPIClient::withAuth(HTTPClient::Parameters parameters) const {
     parameters.emplace_back(QStringLiteral("format"), QStringLiteral("json"));
@@ -38,14 +33,12 @@ HTTPClient::Parameters CVTAPIClient::withAuth(HTTPClient::Parameters parameters)
 
 void CVTAPIClient::send(const QString& path, const HTTPClient::Parameters& parameters,
                         std::function<void(const QByteArray& body)> answered, Failure failure) {
-    std::weak_ptr<bool> alive = alive_;
+    // The HTTP client drops the callbacks of requests still running when it goes, and it goes
+    // with this client.
     httpClient_->sendGet(
-        path, parameters,
-        [alive, answered = std::move(answered)](const QByteArray& body, int) {
-            if (alive.lock()) answered(body);
-        },
-        [alive, failure = std::move(failure)](int code, int) {
-            if (alive.lock() && failure) failure(code);
+        path, parameters, [answered = std::move(answered)](const QByteArray& body, int) { answered(body); },
+        [failure = std::move(failure)](int code, int) {
+            if (failure) failure(code);
         });
 }
 

@@ -27,18 +27,16 @@ enum CVTError : int {
 // The one client of the bookmarking service. Builds every request, reads each answer and applies
 // posts/all (merge), posts/get (re-read) and posts/delete (removal) to the object store, saving
 // it, before the success callback. Callbacks run on the main thread; each may be absent.
-class CVTAPIClient {
+class CVTAPIClient final {
 public:
     using Failure = std::function<void(int code)>;
 
-    // The store defaults to the program's (AppContext); tests pass their own.
-    explicit CVTAPIClient(const QUrl& baseUrl = defaultBaseUrl(), ObjectStore* store = nullptr);
+    // The answers are applied to the given store, which must outlive the client.
+    CVTAPIClient(const QUrl& baseUrl, ObjectStore& store);
     ~CVTAPIClient();
     CVTAPIClient(const CVTAPIClient&) = delete;
     CVTAPIClient& operator=(const CVTAPIClient&) = delete;
 
-    // The program's client (through the application context).
-    static CVTAPIClient& sharedClient();
     // The service's API root, fixed at build time.
     static QUrl defaultBaseUrl();
 
@@ -77,16 +75,16 @@ public:
     HTTPClient::Parameters addPostParameters(const PostDraft& post) const;
 
 private:
-    ObjectStore& store() const;
     HTTPClient::Parameters withAuth(HTTPClient::Parameters parameters) const;
     void send(const QString& path, const HTTPClient::Parameters& parameters,
               std::function<void(const QByteArray& body)> answered, Failure failure);
 
+    ObjectStore& store() const { return store_; }
+
+    // Held by this client alone: its requests, and their callbacks, end with it.
     std::shared_ptr<HTTPClient> httpClient_;
-    ObjectStore* store_;
+    ObjectStore& store_;
     QString token_;
-    // Guards callbacks against a client destroyed while requests were in flight.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace corvat

@@ -4,6 +4,8 @@
 #include "store/CVTAPIClient.h"
 #include "store/CVTDefaults.h"
 
+#include <QPointer>
+
 namespace corvat {
 
 CVTBizLayer::CVTBizLayer(AppContext& context, ShortcutRegistrar* registrar) : context_(context), registrar_(registrar) {}
@@ -23,12 +25,13 @@ void CVTBizLayer::updateLastUpdateTime(const std::optional<QString>& time) {
 
 void CVTBizLayer::resetShortcutRegistration() {
     if (!registrar_) return;
-    // The context is looked up at the press: the presentation layer may have changed it since.
-    registrar_->registerShortcut(KCVTDefaultsOpenWindowShortcut, [] {
-        if (AppContext* context = AppContext::current()) context->reopenProperWindow();
+    // The registrar may outlive this layer: a press after it has gone does nothing.
+    QPointer<CVTBizLayer> self(this);
+    registrar_->registerShortcut(KCVTDefaultsOpenWindowShortcut, [self] {
+        if (self) emit self->reopenProperWindowRequested();
     });
-    registrar_->registerShortcut(KCVTDefaultsAddPostShortcut, [] {
-        if (AppContext* context = AppContext::current()) context->addPost();
+    registrar_->registerShortcut(KCVTDefaultsAddPostShortcut, [self] {
+        if (self) emit self->addPostRequested();
     });
 }
 

@@ -16,11 +16,11 @@ namespace corvat {
 class AppContext;
 
 // The business layer: sets the signed-in account's token up, runs the sync manager and keeps the
-// global hot keys registered.
-class CVTBizLayer : public QObject {
+// global hot keys registered. A hot key's press is a signal for the presentation layer.
+class CVTBizLayer final : public QObject {
     Q_OBJECT
 public:
-    // Without a registrar there are no hot keys.
+    // Without a registrar there are no hot keys. The context must outlive the layer.
     explicit CVTBizLayer(AppContext& context, ShortcutRegistrar* registrar = nullptr);
     ~CVTBizLayer() override;
 
@@ -33,6 +33,12 @@ public:
     void resetShortcutRegistration();
 
     CVTSyncManager* syncManager() const { return syncManager_.get(); }
+
+signals:
+    // The window hot key was pressed.
+    void reopenProperWindowRequested();
+    // The add-bookmark hot key was pressed.
+    void addPostRequested();
 
 private:
     AppContext& context_;

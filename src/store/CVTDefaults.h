@@ -22,7 +22,7 @@ inline const QString KCVTDefaultsOpenWindowShortcut = QStringLiteral("KCVTDefaul
 inline const QString KCVTDefaultsAddPostShortcut = QStringLiteral("KCVTDefaultsAddPostShortcut");
 
 // The program's settings. A writer calls synchronize() right after its writes.
-class CVTDefaults {
+class CVTDefaults final {
 public:
     // A new object on the settings suite on each call.
     static std::unique_ptr<UserDefaults> suite();

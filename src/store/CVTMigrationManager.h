@@ -5,7 +5,7 @@
 namespace corvat {
 
 // Brings the settings of an earlier version up to date at start-up.
-class CVTMigrationManager {
+class CVTMigrationManager final {
 public:
     // Moves the settings out of the standard defaults when the suite has no version stamp yet (or
     // one that reads as 0), then stamps the suite with the bundle version when it differs.

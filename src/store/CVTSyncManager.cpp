@@ -10,6 +10,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
 
+#include <QPointer>
+
 namespace corvat {
 
 CVTSyncManager::CVTSyncManager(AppContext& context, Intervals intervals) : context_(context), intervals_(intervals) {
@@ -30,19 +32,20 @@ void CVTSyncManager::checkUpdateTimeAndRepeat(bool repeat) {
     }
     checkInFlight_ = true;
     repeatWhenDone_ = repeat;
-    std::weak_ptr<bool> alive = alive_;
+    // The client outlives a manager replaced by a new sign-in: answers for a gone one are dropped.
+    QPointer<CVTSyncManager> self(this);
     context_.apiClient().getLatestUpdateTime(
-        [this, alive](const std::optional<QString>& updateTime) {
-            if (!alive.lock()) return;
-            checkInFlight_ = false;
+        [self](const std::optional<QString>& updateTime) {
+            if (!self) return;
+            self->checkInFlight_ = false;
             const auto stored = CVTDefaults::suite()->stringForKey(KCVTLastUpdateTime);
-            if (!updateTime || !stored || *updateTime != *stored) reload(updateTime);
-            if (repeatWhenDone_) recheckUpdateTime();
+            if (!updateTime || !stored || *updateTime != *stored) self->reload(updateTime);
+            if (self->repeatWhenDone_) self->recheckUpdateTime();
         },
-        [this, alive](int) {
-            if (!alive.lock()) return;
-            checkInFlight_ = false;
-            if (repeatWhenDone_) recheckUpdateTime();
+        [self](int) {
+            if (!self) return;
+            self->checkInFlight_ = false;
+            if (self->repeatWhenDone_) self->recheckUpdateTime();
         });
 }
 
@@ -62,17 +65,16 @@ void CVTSyncManager::reload(const std::optional<QString>& updateTime) {
     // A list still on its way is not asked for twice; a newer time is seen at the next poll.
     if (reloadInFlight_) return;
     reloadInFlight_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    QPointer<CVTSyncManager> self(this);
     context_.apiClient().getAllPosts(
-        [this, alive, updateTime](int changeCount) {
-            if (!alive.lock()) return;
-            reloadInFlight_ = false;
-            reloaded(updateTime, changeCount);
+        [self, updateTime](int changeCount) {
+            if (!self) return;
+            self->reloadInFlight_ = false;
+            self->reloaded(updateTime, changeCount);
         },
-        [this, alive](int) {
+        [self](int) {
             // The stored time stays as it was, so the next poll fetches the list again.
-            if (!alive.lock()) return;
-            reloadInFlight_ = false;
+            if (self) self->reloadInFlight_ = false;
         });
 }
 

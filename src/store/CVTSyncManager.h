@@ -23,12 +23,12 @@ struct CVTSyncIntervals {
 // Keeps the store in step with the service: asks for the service's update time at start and then
 // every poll interval, fetches the whole list when that time differs from the stored one, and on
 // each fill tick asks GitHub for the repository of one bookmark that has none yet.
-class CVTSyncManager : public QObject {
+class CVTSyncManager final : public QObject {
     Q_OBJECT
 public:
     using Intervals = CVTSyncIntervals;
 
-    // Starts the fill timer and the first update check at once.
+    // Starts the fill timer and the first update check at once. The context must outlive the manager.
     explicit CVTSyncManager(AppContext& context, Intervals intervals = {});
     ~CVTSyncManager() override;
 
@@ -57,8 +57,6 @@ private:
     bool checkInFlight_ = false;
     bool repeatWhenDone_ = false;
     bool reloadInFlight_ = false;
-    // Guards callbacks of requests still in flight when the manager goes away.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace corvat

@@ -123,7 +123,7 @@ void Post::fillWithDict(const PostRecord& record) {
     }
 }
 
-void Post::save() { PostSaver::save(PostDraft::fromPost(*this)); }
+void Post::save(PostSaver& saver) { saver.save(PostDraft::fromPost(*this)); }
 
 // Tag
 

@@ -13,6 +13,7 @@ namespace corvat {
 
 class Tag;
 class Repo;
+class PostSaver;
 class User;
 struct PostRecord;
 
@@ -36,7 +37,7 @@ std::vector<std::shared_ptr<T>> asAll(const std::vector<std::shared_ptr<ManagedO
 }
 
 // One bookmark.
-class Post : public ManagedObject {
+class Post final : public ManagedObject {
 public:
     enum Attribute : int { kCreatedTime, kDesc, kPostHash, kPostMeta, kShared, kTitle, kToread, kUrl, kIsRepo };
     enum Relationship : int { kTags, kUser, kRepo };
@@ -74,12 +75,12 @@ public:
     // Fills the bookmark from one post record of the service (does not save the store).
     void fillWithDict(const PostRecord& record);
 
-    // Sends this bookmark's values to the service; see PostDraft / PostSaver.
-    void save();
+    // Sends this bookmark's values to the service through the saver; see PostDraft / PostSaver.
+    void save(PostSaver& saver);
 };
 
 // One tag title; compared exactly wherever it is looked up.
-class Tag : public ManagedObject {
+class Tag final : public ManagedObject {
 public:
     enum Attribute : int { kTitle };
     enum Relationship : int { kPosts, kUser };
@@ -98,7 +99,7 @@ public:
 };
 
 // The GitHub facts of a repository bookmark.
-class Repo : public ManagedObject {
+class Repo final : public ManagedObject {
 public:
     enum Attribute : int {
         kRepoID, kName, kFullName, kRepoDescription, kSshUrl, kCloneUrl, kSvnUrl,
@@ -128,7 +129,7 @@ public:
 };
 
 // The signed-in account; deleting it takes its bookmarks, tags and repositories with it.
-class User : public ManagedObject {
+class User final : public ManagedObject {
 public:
     enum Attribute : int { kName };
     enum Relationship : int { kPosts, kTags, kRepos };

@@ -12,7 +12,7 @@ class PostRecordList;
 
 // How the service's answers change the store: the full-list merge by hash and change signature,
 // the re-read of single bookmarks, and the removal of a deleted one. Each saves the store.
-class PostMerge {
+class PostMerge final {
 public:
     // Merges the full list: new hashes create bookmarks, vanished hashes delete them, a changed
     // change signature refills one. A hash repeated in the answer is taken once (its first record);

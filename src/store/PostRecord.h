@@ -31,7 +31,7 @@ struct PostRecord {
 
 // A posts/all answer read straight into records, without building a tree or copying its texts:
 // the records' views point into the answer, which this object keeps until it is released.
-class PostRecordList {
+class PostRecordList final {
 public:
     enum class Status { Ok, NotJson, WrongShape };
 

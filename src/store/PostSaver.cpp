@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace corvat {
@@ -23,38 +24,41 @@ void postLater(const QString& notification) {
 
 }  // namespace
 
+PostSaver::PostSaver(AppContext& context, QObject* parent) : QObject(parent), context_(context) {}
+
 void PostSaver::save(const PostDraft& draft) {
-    AppContext* context = AppContext::current();
     const QString url = draft.url.value_or(QString());
-    context->apiClient().addPost(
-        draft, [url] { getPostInfo(url); },
-        [](int) {
-            if (AppContext* context = AppContext::current())
-                context->deliverUserNotification(StringTable::text("Notification_postNotSaved"));
+    QPointer<PostSaver> self(this);
+    context_.apiClient().addPost(
+        draft,
+        [self, url] {
+            if (self) self->getPostInfo(url);
+        },
+        [self](int) {
+            if (self) self->context_.deliverUserNotification(StringTable::text("Notification_postNotSaved"));
         });
 }
 
 void PostSaver::getGithubRepoInfo(const QString& url) {
-    AppContext* context = AppContext::current();
-    WZGithubAPIClient& github = context->githubClient();
+    WZGithubAPIClient& github = context_.githubClient();
     const auto path = github.repositoryPath(url);
     if (!path) return;
-    auto post = Post::findByUrl(context->objectStore(), url);
+    auto post = Post::findByUrl(context_.objectStore(), url);
     if (!post) return;
     github.getRepo(*path, ObjectHandle<Post>(post), [] { postLater(KCVTAddPostFinishedNotification); });
 }
 
 void PostSaver::getPostInfo(const QString& url) {
-    AppContext::current()->apiClient().getPosts(
+    QPointer<PostSaver> self(this);
+    context_.apiClient().getPosts(
         std::nullopt, std::nullopt, url, true,
-        [url](const std::optional<QString>& date) {
+        [self, url](const std::optional<QString>& date) {
+            if (!self) return;
             // After the answer's callback has returned and the store was saved.
-            QTimer::singleShot(0, &NotificationCenter::defaultCenter(), [url, date] {
-                if (AppContext* context = AppContext::current()) {
-                    if (date) context->updateLastUpdateTime(*date);
-                    NotificationCenter::defaultCenter().post(KCVTAddPostFinishedNotification);
-                    getGithubRepoInfo(url);
-                }
+            QTimer::singleShot(0, self, [self, url, date] {
+                if (date) self->context_.updateLastUpdateTime(*date);
+                NotificationCenter::defaultCenter().post(KCVTAddPostFinishedNotification);
+                self->getGithubRepoInfo(url);
             });
         },
         [](int) {});

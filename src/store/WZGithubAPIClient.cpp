@@ -1,6 +1,5 @@
 #include "store/WZGithubAPIClient.h"
 
-#include "store/AppContext.h"
 #include "store/Entities.h"
 #include "store/ServiceAddresses.h"
 
@@ -43,18 +42,14 @@ bool meansNoRepository(int status) { return status == 404 || status == 410 || st
 
 }  // namespace
 
-WZGithubAPIClient::WZGithubAPIClient(const QUrl& apiBaseUrl, const QString& webRoot, ObjectStore* store)
+WZGithubAPIClient::WZGithubAPIClient(const QUrl& apiBaseUrl, const QString& webRoot, ObjectStore& store)
     : httpClient_(HTTPClient::createClient(apiBaseUrl)), webRoot_(webRoot), store_(store) {}
 
 WZGithubAPIClient::~WZGithubAPIClient() = default;
 
-WZGithubAPIClient& WZGithubAPIClient::sharedClient() { return AppContext::current()->githubClient(); }
-
 QUrl WZGithubAPIClient::defaultBaseUrl() { return QUrl(QStringLiteral(CORVAT_GITHUB_API_BASE)); }
 
 QString WZGithubAPIClient::defaultWebRoot() { return QStringLiteral(CORVAT_GITHUB_WEB_ROOT); }
-
-ObjectStore& WZGithubAPIClient::store() const { return store_ ? *store_ : AppContext::current()->objectStore(); }
 
 std::optional<QString> WZGithubAPIClient::repositoryPath(const QString& url) const {
     const QUrl root(webRoot_);
@@ -77,16 +72,16 @@ std::optional<QString> WZGithubAPIClient::repositoryPath(const QString& url) con
 }
 
 void WZGithubAPIClient::getRepo(const QString& path, const ObjectHandle<Post>& post, std::function<void()> success) {
-    std::weak_ptr<bool> alive = alive_;
+    // The HTTP client drops the callbacks of requests still running when it goes, and it goes
+    // with this client.
     httpClient_->sendGet(
         QStringLiteral("repos/") + path, {},
-        [this, alive, post, success](const QByteArray& body, int) {
-            if (!alive.lock()) return;
+        [this, post, success](const QByteArray& body, int) {
             auto bookmark = post.get();
             if (!bookmark) return;
             const auto answer = Json::parse(body);
             if (!answer || !answer->isObject() || !numberOf(*answer, "id")) return;
-            ObjectStore& objects = store();
+            ObjectStore& objects = store_;
             auto repo = Repo::findByRepoID(objects, *numberOf(*answer, "id"));
             if (!repo) {
                 repo = Repo::insert(objects);
@@ -98,12 +93,12 @@ void WZGithubAPIClient::getRepo(const QString& path, const ObjectHandle<Post>& p
             objects.saveAndWait();
             if (success) success();
         },
-        [this, alive, post](int, int status) {
-            if (!alive.lock() || !meansNoRepository(status)) return;
+        [this, post](int, int status) {
+            if (!meansNoRepository(status)) return;
             auto bookmark = post.get();
             if (!bookmark) return;
             bookmark->setIsRepo(false);
-            store().saveAndWait();
+            store_.saveAndWait();
         });
 }
 

@@ -17,16 +17,14 @@ class Post;
 
 // The client of the GitHub REST API: fetches the repository a bookmark points at and stores it
 // as the bookmark's Repo. Never authenticated.
-class WZGithubAPIClient {
+class WZGithubAPIClient final {
 public:
-    // The store defaults to the program's (AppContext); tests pass their own.
-    explicit WZGithubAPIClient(const QUrl& apiBaseUrl = defaultBaseUrl(), const QString& webRoot = defaultWebRoot(),
-                               ObjectStore* store = nullptr);
+    // The repositories are stored in the given store, which must outlive the client.
+    WZGithubAPIClient(const QUrl& apiBaseUrl, const QString& webRoot, ObjectStore& store);
     ~WZGithubAPIClient();
     WZGithubAPIClient(const WZGithubAPIClient&) = delete;
     WZGithubAPIClient& operator=(const WZGithubAPIClient&) = delete;
 
-    static WZGithubAPIClient& sharedClient();
     static QUrl defaultBaseUrl();
     static QString defaultWebRoot();  // scheme and host, no trailing "/"
 
@@ -45,12 +43,10 @@ public:
     void getRepo(const QString& path, const ObjectHandle<Post>& post, std::function<void()> success);
 
 private:
-    ObjectStore& store() const;
-
+    // Held by this client alone: its requests, and their callbacks, end with it.
     std::shared_ptr<HTTPClient> httpClient_;
     QString webRoot_;
-    ObjectStore* store_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ObjectStore& store_;
 };
 
 }  // namespace corvat

@@ -55,7 +55,7 @@ TEST(CVTUpdatePostWindowController, AddModeWithoutPostShowsEmptyFieldsAndFollows
     };
     for (const Row row : {Row{false, false}, Row{true, false}, Row{false, true}, Row{true, true}}) {
         setNewPostDefaults(row.makePrivate, row.makeUnread);
-        CVTUpdatePostWindowController editor(PostDraft{}, CVTUpdateType::Add);
+        CVTUpdatePostWindowController editor(context, PostDraft{}, CVTUpdateType::Add);
         EXPECT_EQ(editor.window()->windowTitle(), StringTable::text("Update_Window_Add_Post"));
         EXPECT_TRUE(editor.urlField()->text().isEmpty());
         EXPECT_TRUE(editor.titleField()->text().isEmpty());
@@ -73,7 +73,7 @@ TEST(CVTUpdatePostWindowController, AddModeWithACapturedPageGoesToTheTagsAndIgno
     PostDraft draft = capturedPage();
     draft.shared = false;
     draft.toread = true;
-    CVTUpdatePostWindowController editor(draft, CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, draft, CVTUpdateType::Add);
     EXPECT_EQ(editor.urlField()->text(), "https://example.org/page");
     EXPECT_EQ(editor.titleField()->text(), "An example page");
     EXPECT_TRUE(editor.privateCheckbox()->isChecked());
@@ -96,7 +96,7 @@ TEST(CVTUpdatePostWindowController, EditModeShowsTheBookmarksOwnFlagsWhateverThe
             PostDraft draft = storedPrivateUnreadPost();
             draft.shared = row.shared;
             draft.toread = row.toread;
-            CVTUpdatePostWindowController editor(draft, CVTUpdateType::Edit);
+            CVTUpdatePostWindowController editor(context, draft, CVTUpdateType::Edit);
             EXPECT_EQ(editor.window()->windowTitle(), StringTable::text("Update_Window_Edit_Post"));
             EXPECT_EQ(editor.privateCheckbox()->isChecked(), row.privateOn);
             EXPECT_EQ(editor.toReadCheckbox()->isChecked(), row.unreadOn);
@@ -114,12 +114,13 @@ TEST(CVTUpdatePostWindowController, SaveSendsTheTrimmedFieldsThroughTheSaver) {
     context.server.serve("/v1/posts/get",
                          TestHttpServer::Response::fromRecording(fixture("service-recordings/posts-get-ca7782.json")));
 
-    CVTUpdatePostWindowController editor(storedPrivateUnreadPost(), CVTUpdateType::Edit);
+    PostSaver saver(context);
+    CVTUpdatePostWindowController editor(context, storedPrivateUnreadPost(), CVTUpdateType::Edit);
     std::optional<PostDraft> finished;
     int cancels = 0;
-    editor.setFinishHandler([&finished](const PostDraft& draft) {
+    editor.setFinishHandler([&finished, &saver](const PostDraft& draft) {
         finished = draft;
-        PostSaver::save(draft);
+        saver.save(draft);
     });
     editor.setCancelHandler([&cancels] { ++cancels; });
     editor.showAndCenter();
@@ -161,7 +162,7 @@ TEST(CVTUpdatePostWindowController, SaveSendsTheTrimmedFieldsThroughTheSaver) {
 
 TEST(CVTUpdatePostWindowController, PrivateBoxOffSendsShared) {
     EditorTestContext context;
-    CVTUpdatePostWindowController editor(capturedPage(), CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, capturedPage(), CVTUpdateType::Add);
     editor.titleField()->setText("  Padded title  ");
     editor.toReadCheckbox()->setChecked(true);
     const std::optional<PostDraft> draft = editor.draftFromInput();
@@ -179,7 +180,7 @@ TEST(CVTUpdatePostWindowController, PrivateBoxOffSendsShared) {
 TEST(CVTUpdatePostWindowController, SaveWithABlankUrlKeepsTheWindowAndWhatWasTypedAndShakes) {
     EditorTestContext context;
     for (const QString& url : {QString(), QStringLiteral(" \t\n ")}) {
-        CVTUpdatePostWindowController editor(PostDraft{}, CVTUpdateType::Add);
+        CVTUpdatePostWindowController editor(context, PostDraft{}, CVTUpdateType::Add);
         int handlers = 0;
         editor.setFinishHandler([&handlers](const PostDraft&) { ++handlers; });
         editor.setCancelHandler([&handlers] { ++handlers; });
@@ -204,7 +205,7 @@ TEST(CVTUpdatePostWindowController, SaveWithABlankUrlKeepsTheWindowAndWhatWasTyp
 
 TEST(CVTUpdatePostWindowController, CancelHidesTheWindowAndRunsOnlyTheCancelHandler) {
     EditorTestContext context;
-    CVTUpdatePostWindowController editor(capturedPage(), CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, capturedPage(), CVTUpdateType::Add);
     int finishes = 0;
     int cancels = 0;
     editor.setFinishHandler([&finishes](const PostDraft&) { ++finishes; });
@@ -219,7 +220,7 @@ TEST(CVTUpdatePostWindowController, CancelHidesTheWindowAndRunsOnlyTheCancelHand
 TEST(CVTUpdatePostWindowController, AClosingTheProgramAsksForIsNotRefused) {
     // Quit closes every window first and gives up when one refuses; the editor lets it go.
     EditorTestContext context;
-    CVTUpdatePostWindowController editor(capturedPage(), CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, capturedPage(), CVTUpdateType::Add);
     int handlers = 0;
     editor.setFinishHandler([&handlers](const PostDraft&) { ++handlers; });
     editor.setCancelHandler([&handlers] { ++handlers; });
@@ -231,7 +232,7 @@ TEST(CVTUpdatePostWindowController, AClosingTheProgramAsksForIsNotRefused) {
 
 TEST(CVTUpdatePostWindowController, TabInTheDescriptionMovesOnWithoutTypingATab) {
     EditorTestContext context;
-    CVTUpdatePostWindowController editor(capturedPage(), CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, capturedPage(), CVTUpdateType::Add);
     editor.showAndCenter();
     editor.descView()->setPlainText("notes");
 

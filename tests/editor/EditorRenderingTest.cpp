@@ -21,7 +21,7 @@ TEST(EditorRendering, SuggestionButtonsDrawInTheirColours) {
     context.serveSuggestions({"MMMMMM", "WWWW"});
     PostDraft draft;
     draft.url = QStringLiteral("https://pinboard.in/");
-    CVTUpdatePostWindowController editor(draft, CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, draft, CVTUpdateType::Add);
     editor.showAndCenter();
     ASSERT_TRUE(waitUntil([&] { return editor.suggestionButtons().size() == 2; }));
 

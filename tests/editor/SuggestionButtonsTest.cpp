@@ -69,7 +69,7 @@ TEST(SuggestionLayout, RowsStartAtTheTagFieldAndWrapBeforeXFourHundred) {
 TEST(SuggestionButtons, TwelveTitlesGiveCtrlDigitsToTheFirstTenAndGrowTheWindowByRows) {
     EditorTestContext context;
     context.serveSuggestions(twelveTitles());
-    CVTUpdatePostWindowController editor(pageWithUrl(), CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, pageWithUrl(), CVTUpdateType::Add);
     editor.showAndCenter();
     const int height = editor.window()->height();
     EXPECT_TRUE(editor.suggestLabel()->isHidden());
@@ -122,7 +122,7 @@ TEST(SuggestionButtons, ARepeatedTitleGetsOneButtonAndClicksAddEachTitleOnce) {
     context.serveSuggestions({"web", "tools", "web", "Web"});
     PostDraft draft = pageWithUrl();
     draft.tags = {"tools"};
-    CVTUpdatePostWindowController editor(draft, CVTUpdateType::Edit);
+    CVTUpdatePostWindowController editor(context, draft, CVTUpdateType::Edit);
     editor.showAndCenter();
     ASSERT_TRUE(waitUntil([&] { return editor.suggestionButtons().size() == 3; }));
     EXPECT_EQ(buttonTitles(editor), (QStringList{"web", "tools", "Web"}));
@@ -139,7 +139,7 @@ TEST(SuggestionButtons, ARepeatedTitleGetsOneButtonAndClicksAddEachTitleOnce) {
 TEST(SuggestionButtons, ClickingASuggestionLeavesTheTypingInTheTagField) {
     EditorTestContext context;
     context.serveSuggestions({"web", "tools"});
-    CVTUpdatePostWindowController editor(pageWithUrl(), CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, pageWithUrl(), CVTUpdateType::Add);
     editor.showAndCenter();
     ASSERT_TRUE(waitUntil([&] { return editor.suggestionButtons().size() == 2; }));
     editor.window()->activateWindow();
@@ -161,7 +161,7 @@ TEST(SuggestionButtons, TheRecordedAnswerFeedsTheCompletionBeforeTheStoredTitles
     context.storeTags({"Bookmarks", "booking", "social"});
     context.server.serve("/v1/posts/suggest", TestHttpServer::Response::fromRecording(
                                                   fixture("service-recordings/posts-suggest-99dfe8.json")));
-    CVTUpdatePostWindowController editor(pageWithUrl(), CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, pageWithUrl(), CVTUpdateType::Add);
     EXPECT_EQ(editor.localSuggestTags(), (QStringList{"Bookmarks", "booking", "social"}));
     EXPECT_EQ(editor.completionsForSubstring("boo"), (QStringList{"Bookmarks", "booking"}));
     editor.showAndCenter();
@@ -175,7 +175,7 @@ TEST(SuggestionButtons, TheRecordedAnswerFeedsTheCompletionBeforeTheStoredTitles
 TEST(SuggestionButtons, AnEditorWithoutUrlAsksNothing) {
     EditorTestContext context;
     context.serveSuggestions({"web"});
-    CVTUpdatePostWindowController editor(PostDraft{}, CVTUpdateType::Add);
+    CVTUpdatePostWindowController editor(context, PostDraft{}, CVTUpdateType::Add);
     editor.showAndCenter();
     editor.urlField()->setText("https://pinboard.in/");
     spin(100);
@@ -187,17 +187,17 @@ TEST(SuggestionButtons, AnAnswerForAClosedOrDroppedEditorIsDropped) {
     EditorTestContext context;
     context.serveSuggestions({"web", "tools"}, 200);
 
-    CVTUpdatePostWindowController closed(pageWithUrl(), CVTUpdateType::Add);
+    CVTUpdatePostWindowController closed(context, pageWithUrl(), CVTUpdateType::Add);
     closed.showAndCenter();
     const QSize size = closed.window()->size();
-    auto dropped = std::make_unique<CVTUpdatePostWindowController>(pageWithUrl(), CVTUpdateType::Add);
+    auto dropped = std::make_unique<CVTUpdatePostWindowController>(context, pageWithUrl(), CVTUpdateType::Add);
     dropped->showAndCenter();
     ASSERT_TRUE(waitUntil([&] { return context.server.requestCount("/v1/posts/suggest") == 2; }));
     closed.close();
     dropped.reset();
 
     // A newer editor still gets its own answer.
-    CVTUpdatePostWindowController newer(pageWithUrl(), CVTUpdateType::Add);
+    CVTUpdatePostWindowController newer(context, pageWithUrl(), CVTUpdateType::Add);
     newer.showAndCenter();
     ASSERT_TRUE(waitUntil([&] { return newer.suggestionButtons().size() == 2; }));
     spin(300);

@@ -21,28 +21,19 @@ namespace {
 
 Response recorded(const char* name) { return Response::recorded(QString::fromLatin1(name)); }
 
-class EditRecordingContext : public test::StoreTestContext {
-public:
-    using StoreTestContext::StoreTestContext;
-    void editPost(const std::shared_ptr<Post>& post) override { edited.append(post); }
-    QList<std::shared_ptr<Post>> edited;
-};
-
 class ListDeleteAndToggleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
-        context = std::make_unique<EditRecordingContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
-        AppContext::setCurrent(context.get());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
         post(QStringLiteral("http://a.example/"), 3);
         post(QStringLiteral("http://notavalidwebsite.com/"), 2);
         post(QStringLiteral("http://c.example/"), 1);
-        list = std::make_unique<ListWindowController>(*context->store);
+        list = std::make_unique<ListWindowController>(*context);
+        QObject::connect(list.get(), &ListWindow::editPostRequested,
+                         [this](const std::shared_ptr<Post>& post) { edited.append(post); });
     }
-    void TearDown() override {
-        list.reset();
-        AppContext::setCurrent(nullptr);
-    }
+    void TearDown() override { list.reset(); }
 
     std::shared_ptr<Post> post(const QString& url, double time) {
         auto made = Post::insert(*context->store);
@@ -75,7 +66,8 @@ protected:
     }
 
     TestHttpServer server;
-    std::unique_ptr<EditRecordingContext> context;
+    std::unique_ptr<test::StoreTestContext> context;
+    QList<std::shared_ptr<Post>> edited;  // the edit requests of the list window
     std::unique_ptr<ListWindowController> list;
 };
 
@@ -88,7 +80,7 @@ TEST_F(ListDeleteAndToggleTest, NothingSelectedAsksNothing) {
     list->editPost();
     list->toggleToRead();
     test::spin(50);
-    EXPECT_TRUE(context->edited.isEmpty());
+    EXPECT_TRUE(edited.isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -174,8 +166,8 @@ TEST_F(ListDeleteAndToggleTest, ReadToggleSendsTheFlippedMarkAndEditOpensTheEdit
     }
     list->listTableView()->selectRow(2);
     list->editPost();
-    ASSERT_EQ(context->edited.size(), 1);
-    EXPECT_EQ(context->edited[0]->url(), kAll[2]);
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited[0]->url(), kAll[2]);
 }
 
 }  // namespace

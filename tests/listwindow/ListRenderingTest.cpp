@@ -44,7 +44,7 @@ protected:
                                 QStringLiteral("https://www.example.org/page"));
         unread->setToread(true);
         data.post(QStringLiteral("MMMM read"), 1, {}, QStringLiteral("https://read.example.org/"));
-        list = std::make_unique<ListWindowController>(*data.store);
+        list = std::make_unique<ListWindowController>(data);
         list->mainWindow()->resize(375, 400);
         list->show();
         list->reloadData();

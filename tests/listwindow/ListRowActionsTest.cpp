@@ -20,7 +20,7 @@ TEST(ListRowActionsTest, CopiesWriteTheValueAndAMissingValueLeavesTheClipboard) 
     repo->setText(Repo::kCloneUrl, QStringLiteral("https://github.com/a/b.git"));
     repo->addPostsObject(withRepo.get());
     data.post(std::nullopt, 1, {}, QStringLiteral("https://example.org/x"));
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     QClipboard* clipboard = QGuiApplication::clipboard();
 
     const struct {
@@ -50,7 +50,7 @@ TEST(ListRowActionsTest, OpensTheSelectedOrClickedBookmarkOnly) {
     ListTestStore data;
     data.post(QStringLiteral("b"), 2, {}, QStringLiteral("https://example.org/b"));
     data.post(QStringLiteral("a"), 1, {}, QStringLiteral("not a url at all %%"));
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     QList<QUrl> opened;
     list.setUrlOpener([&](const QUrl& url) { opened.append(url); });
     list.enterPressedInTableView();

@@ -59,7 +59,7 @@ TEST_F(ListRowMenuTest, EntriesFollowTheReadMarkAndTheRepository) {
     repo->addPostsObject(unread.get());
     data.post(QStringLiteral("read"), 2)->setToread(false);
     data.post(QStringLiteral("never marked"), 1);
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
 
     const auto t = [](const char* key) { return StringTable::text(key); };
     const QStringList common{t("Menu_Edit"), t("Menu_Delete")};
@@ -99,7 +99,7 @@ TEST_F(ListRowMenuTest, ShareOffersTheServicesAndHandsThemTheShareTextOrTheUrl) 
     auto other = std::make_shared<RecordingService>(QStringLiteral("Chat"));
     auto readingList = std::make_shared<RecordingService>(StringTable::text("Menu_Add_To_Reading_List"));
     SharingService::setRegistry({other, readingList});
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     list.listTableView()->selectRow(0);
 
     const std::unique_ptr<QMenu> menu(list.menuForRow(0));

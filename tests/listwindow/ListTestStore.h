@@ -1,25 +1,24 @@
 #pragma once
 
+#include "support/store/StoreTestContext.h"
+
 #include "store/Entities.h"
 
 #include "platform/ObjectStore.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
 
 namespace corvat::test {
 
-// A real store file in a temporary folder with one account, and a short way to add bookmarks.
-struct ListTestStore {
-    QTemporaryDir dir;
-    std::unique_ptr<ObjectStore> store = std::make_unique<ObjectStore>(corvatModel());
-    std::shared_ptr<User> user;
-
-    ListTestStore() {
-        store->setUpStore(dir.filePath(QStringLiteral("Corvat.sqlite")));
+// A real store file in a temporary folder with one account, behind a context whose clients reach
+// nothing, and a short way to add bookmarks.
+struct ListTestStore : StoreTestContext {
+    ListTestStore()
+        : StoreTestContext(QUrl(QStringLiteral("http://127.0.0.1:9/v1/")), QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                           QStringLiteral("https://github.com"), false) {
         user = User::insert(*store);
         user->setName(QStringLiteral("tester"));
     }

@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(ListWindowControllerTest, AnEmptyStoreTurnsTheIndicatorUntilTheFirstReload) {
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     list.show();
     EXPECT_TRUE(list.indicator()->isVisible());
     list.reloadData();
@@ -41,7 +41,7 @@ TEST_F(ListWindowControllerTest, AnEmptyStoreTurnsTheIndicatorUntilTheFirstReloa
 
 TEST_F(ListWindowControllerTest, ShowsNewestFirstWithCellsOnlyForTheRowsInView) {
     for (int n = 0; n < 2000; ++n) data.post(QStringLiteral("Bookmark %1").arg(n), n, {QStringLiteral("t%1").arg(n % 7)});
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     list.mainWindow()->resize(375, 600);
     list.show();
     QCoreApplication::processEvents();
@@ -66,7 +66,7 @@ TEST_F(ListWindowControllerTest, ShowsNewestFirstWithCellsOnlyForTheRowsInView) 
 TEST_F(ListWindowControllerTest, ARowWhoseBookmarkWasDeletedShowsNothingUntilTheReload) {
     data.post(QStringLiteral("kept"), 2);
     auto gone = data.post(QStringLiteral("deleted by a merge"), 1);
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     list.show();
     QCoreApplication::processEvents();
     data.store->deleteRecord(gone.get());
@@ -83,7 +83,7 @@ TEST_F(ListWindowControllerTest, TypingInTheSearchFieldSearchesAtOnce) {
     data.post(QStringLiteral("Coffee notes"), 1);
     data.post(QStringLiteral("Tea"), 2);
     data.post(QStringLiteral("50% off"), 3);
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     list.show();
     QTest::keyClicks(list.searchField(), QStringLiteral("COF"));
     EXPECT_EQ(rowTitles(list), QStringList{QStringLiteral("Coffee notes")});
@@ -100,7 +100,7 @@ TEST_F(ListWindowControllerTest, TagChoicesSetTheBaseRequestAndFilter) {
     data.post(QStringLiteral("a"), 1, {QStringLiteral("x"), QStringLiteral("y")});
     data.post(QStringLiteral("b"), 2, {QStringLiteral("x")});
     data.post(QStringLiteral("c"), 3);
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     list.tagListViewControllerDidSelectNoTag();
     EXPECT_EQ(rowTitles(list), QStringList{QStringLiteral("c")});
     EXPECT_EQ(list.mainWindow()->windowTitle(), QStringLiteral("Untagged"));
@@ -116,7 +116,7 @@ TEST_F(ListWindowControllerTest, TagChoicesSetTheBaseRequestAndFilter) {
 
 TEST_F(ListWindowControllerTest, TheSelectionFollowsItsBookmarkAcrossReloads) {
     for (int n = 0; n < 8; ++n) data.post(QStringLiteral("p%1").arg(n), n);
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     list.show();
     list.listTableView()->selectRow(2);
     ASSERT_EQ(list.selectedPost()->title(), QStringLiteral("p5"));
@@ -140,7 +140,7 @@ TEST_F(ListWindowControllerTest, TheSelectionFollowsItsBookmarkAcrossReloads) {
 TEST_F(ListWindowControllerTest, DownInTheSearchFieldSelectsTheTopmostVisibleRow) {
     data.post(QStringLiteral("one"), 1);
     data.post(QStringLiteral("two"), 2);
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     list.showAndCenter();
     list.searchField()->setFocus();
     QTest::keyClick(list.searchField(), Qt::Key_Down);
@@ -157,7 +157,7 @@ TEST_F(ListWindowControllerTest, RowHeightsFollowTagsTheShowUrlSettingAndReposit
         repo->setUser(data.user.get());
         repo->addPostsObject(post.get());
     }
-    ListWindowController list(*data.store);
+    ListWindowController list(data);
     const struct {
         bool showUrl;
         std::vector<int> heights;  // tagged, bare, repo tagged, repo bare

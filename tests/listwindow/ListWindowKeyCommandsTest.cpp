@@ -34,15 +34,6 @@ constexpr quint32 kXReturn = 36, kXSpace = 65, kXBackspace = 22, kXTab = 23, kXE
 constexpr quint32 kXDigit[10] = {19, 10, 11, 12, 13, 14, 15, 16, 17, 18};  // 0, 1, ... 9
 constexpr quint32 kXKeypad4 = 83;
 
-// The presentation layer's roads the list window takes, written down.
-class RecordingContext : public test::StoreTestContext {
-public:
-    int addPosts = 0;
-    int edits = 0;
-    void addPost() override { ++addPosts; }
-    void editPost(const std::shared_ptr<Post>&) override { ++edits; }
-};
-
 // The key presses that reach a widget.
 class KeyArrivals : public QObject {
 public:
@@ -62,7 +53,7 @@ protected:
     ListWindowController& makeList(const QStringList& titles) {
         for (int n = 0; n < titles.size(); ++n)
             data.post(titles[n], 1000 - n, {}, QStringLiteral("https://example.com/%1").arg(n));
-        list = std::make_unique<ListWindowController>(*data.store);
+        list = std::make_unique<ListWindowController>(data);
         list->setUrlOpener([this](const QUrl& url) { opened << url.path().mid(1).toInt(); });
         list->mainWindow()->resize(375, 700);
         list->showAndCenter();
@@ -222,8 +213,12 @@ TEST_F(ListWindowKeyCommandsTest, CtrlDigitsPastTheLastRowDoNothing) {
 }
 
 TEST_F(ListWindowKeyCommandsTest, TableKeysMoveTheFocusAndTheSelection) {
-    RecordingContext context;
     ListWindowController& list = makeList(25);
+    // The requests the presentation layer would take, written down.
+    int addPosts = 0;
+    QList<std::shared_ptr<Post>> edits;
+    QObject::connect(&list, &ListWindow::addPostRequested, [&] { ++addPosts; });
+    QObject::connect(&list, &ListWindow::editPostRequested, [&](const std::shared_ptr<Post>& post) { edits << post; });
     CVTTableView* table = list.listTableView();
     // Up with no row selected keeps the focus; Up on the first row gives it to the search field.
     press(Qt::Key_Up, Qt::NoModifier, kXUp);
@@ -243,17 +238,20 @@ TEST_F(ListWindowKeyCommandsTest, TableKeysMoveTheFocusAndTheSelection) {
     EXPECT_EQ(focus(), table);  // Ctrl-Up is not Up
 
     press(Qt::Key_N, Qt::ControlModifier, kXN, "\x0e", 0x4);
-    EXPECT_EQ(context.addPosts, 1);
+    EXPECT_EQ(addPosts, 1);
+    EXPECT_TRUE(edits.isEmpty());
     press(Qt::Key_Space, Qt::NoModifier, kXSpace, " ");
-    EXPECT_EQ(context.edits, 1);
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits[0], list.selectedPost());
     press(Qt::Key_F, Qt::ControlModifier, kXF, "\x06", 0x4);
     EXPECT_EQ(focus(), list.searchField());
 }
 
 TEST_F(ListWindowKeyCommandsTest, ClickingATagPillOrTheTagButtonLeavesTheKeyboardWithTheTable) {
-    RecordingContext context;
     data.post(QStringLiteral("Tagged"), 5000, {QStringLiteral("pill")}, QStringLiteral("https://example.com/99"));
     ListWindowController& list = makeList(5);
+    int edits = 0;
+    QObject::connect(&list, &ListWindow::editPostRequested, [&](const std::shared_ptr<Post>&) { ++edits; });
     CVTTableView* table = list.listTableView();
     table->selectRow(0);
     auto* cell = static_cast<CVTListTableCellView*>(table->cellForRow(0));
@@ -264,7 +262,7 @@ TEST_F(ListWindowKeyCommandsTest, ClickingATagPillOrTheTagButtonLeavesTheKeyboar
     QTest::mouseClick(pills.front(), Qt::LeftButton);
     EXPECT_EQ(focus(), table);
     press(Qt::Key_Space, Qt::NoModifier, kXSpace, " ");  // edits the selected bookmark
-    EXPECT_EQ(context.edits, 1);
+    EXPECT_EQ(edits, 1);
     press(Qt::Key_Down, Qt::NoModifier, kXDown);
     EXPECT_EQ(table->selectedRow(), 1);
 

@@ -100,9 +100,10 @@ TEST_F(AppDelegateTest, LaunchOrderWithTheDockIconShownAndHidden) {
             ASSERT_TRUE(waitUntil([&] { return copy->steps.contains(AppDelegate::kStepActive); }, 3000));
             EXPECT_GE(clock.elapsed(), 900);
         }
-        EXPECT_EQ(AppContext::current(), copy->delegate.get());
-        EXPECT_EQ(&copy->delegate->apiClient(), &CVTAPIClient::sharedClient());
         ASSERT_TRUE(waitUntil([&] { return signedIn(*copy); }, 10000));
+        // The windows are made in the delegate's context.
+        ASSERT_FALSE(copy->windows->contexts.empty());
+        for (AppContext* context : copy->windows->contexts) EXPECT_EQ(context, copy->delegate.get());
         EXPECT_EQ(copy->delegate->presentLayer()->statusItemManager()->mode(), CVTStatusItemModeLoggedIn);
         EXPECT_EQ(copy->windows->count("list.show"), 1);
         // The list window shows the main menu.
@@ -133,7 +134,6 @@ TEST_F(AppDelegateTest, SecondCopyForwardsItsUrlOrAReopenAndQuitsBeforeTheStore)
                                           AppDelegate::kStepForwarded}));
     EXPECT_FALSE(QFile::exists(folder.filePath("second.sqlite")));
     EXPECT_EQ(second->delegate->presentLayer(), nullptr);
-    EXPECT_EQ(AppContext::current(), first->delegate.get());
 
     ASSERT_TRUE(waitUntil([&] { return !first->windows->editors.empty(); }));
     auto editor = first->windows->lastEditor();

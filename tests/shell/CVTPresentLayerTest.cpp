@@ -146,6 +146,7 @@ TEST_F(CVTPresentLayerTest, AddAndEditRoads) {
         editor->cancel();
         EXPECT_TRUE(editor->closed);
         EXPECT_EQ(layer->editor(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return editor.isNull(); }));
         EXPECT_EQ(factory->log.contains("hide"), !active);
         EXPECT_FALSE(context.store->hasChanges());
         EXPECT_EQ(context.store->count(kPostEntity), 1u);
@@ -165,6 +166,9 @@ TEST_F(CVTPresentLayerTest, SecondAddDropsTheFirstEditorWithoutItsHandlers) {
     EXPECT_FALSE(first->cancel);
     EXPECT_FALSE(factory->log.contains("hide"));
     EXPECT_EQ(factory->lastEditor()->draft.url, "https://two.example/");
+    // The dropped editor goes once control is back in the event loop.
+    EXPECT_TRUE(waitUntil([&] { return first.isNull(); }));
+    EXPECT_TRUE(factory->lastEditor());
 }
 
 TEST_F(CVTPresentLayerTest, SaveSendsTheDraftAndStoresNothingTheServiceRefused) {
@@ -209,6 +213,48 @@ TEST_F(CVTPresentLayerTest, StartSignedInShowsTheListAndObservesTheNotifications
     EXPECT_EQ(factory->count("list.showAndCenter"), 1);
 }
 
+TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) {
+    storeUserName();
+    ASSERT_TRUE(test::writeKeychain(service, kUser, kToken)) << "the Secret Service is not reachable";
+    auto layer = make(QStringLiteral("https://page.example/"), QStringLiteral("Page"));
+    ASSERT_TRUE(startAndWait(*layer));
+    ASSERT_TRUE(factory->list);
+
+    // Edit from the list: the editor on that stored bookmark.
+    emit factory->list->editPostRequested(Post::findByUrl(*context.store, kStoredUrl));
+    ASSERT_TRUE(factory->lastEditor());
+    EXPECT_EQ(factory->lastEditor()->type, CVTUpdateType::Edit);
+    EXPECT_EQ(factory->lastEditor()->draft.url, kStoredUrl);
+    EXPECT_FALSE(captureAsked());
+
+    // Add from the list and from the hot key: the add road, which asks the browser.
+    for (const bool fromList : {true, false}) {
+        SCOPED_TRACE(fromList ? "list" : "hot key");
+        QFile::remove(scripts.filePath("asked"));
+        const std::size_t before = factory->editors.size();
+        if (fromList)
+            emit factory->list->addPostRequested();
+        else
+            emit bizLayer.addPostRequested();
+        ASSERT_TRUE(waitUntil([&] { return factory->editors.size() == before + 1; }));
+        EXPECT_TRUE(captureAsked());
+        EXPECT_EQ(factory->lastEditor()->type, CVTUpdateType::Add);
+        EXPECT_EQ(factory->lastEditor()->draft.url, "https://page.example/");
+    }
+
+    emit bizLayer.reopenProperWindowRequested();
+    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+
+    // A business layer handed in later takes the place of the first one.
+    CVTBizLayer later(context);
+    layer->setBizLayer(&later);
+    emit bizLayer.reopenProperWindowRequested();
+    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+    emit later.reopenProperWindowRequested();
+    EXPECT_EQ(factory->count("list.showAndCenter"), 2);
+    layer->setBizLayer(&bizLayer);
+}
+
 TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
     storeUserName();  // a user name alone is not enough
     auto layer = make();
@@ -230,6 +276,7 @@ TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10000));
     EXPECT_TRUE(layer->isSignedIn());
     EXPECT_EQ(layer->loginWindow(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return factory->login.isNull(); }));
     EXPECT_EQ(factory->count("list.show"), 1);
 }
 

@@ -68,8 +68,8 @@ protected:
         test::clearSettings();
         ASSERT_TRUE(server.listen());
         context.api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))),
-                                                     context.store.get());
-        controller = std::make_unique<LoginWindowController>([this] { ++succeeded; }, [this] { ++failed; });
+                                                     *context.store);
+        controller = std::make_unique<LoginWindowController>(context, [this] { ++succeeded; }, [this] { ++failed; });
         controller->setErrorShownMs(kErrorShownMs);
         controller->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->loginWindow()));
@@ -330,7 +330,7 @@ TEST_F(LoginWindowControllerTest, AFailedKeychainWriteIsAFailedSignIn) {
     EXPECT_TRUE(fieldsEditable());
     EXPECT_EQ(users(), 0);
     EXPECT_FALSE(CVTDefaults::suite()->stringForKey(CVTDefaultsUsername));
-    EXPECT_TRUE(CVTAPIClient::sharedClient().token().isEmpty());
+    EXPECT_TRUE(context.api->token().isEmpty());
     EXPECT_FALSE(test::readKeychain("Corvat", user));
     spin(200);
     EXPECT_EQ(succeeded, 0);

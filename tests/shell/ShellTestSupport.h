@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/WindowFactory.h"
+#include "windows/WindowFactory.h"
 
 #include "store/AppContext.h"
 #include "support/store/StoreTestContext.h"
@@ -10,6 +10,7 @@
 
 #include "platform/ObjectStore.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -22,7 +23,7 @@ namespace corvat::test {
 
 // The real windows come later; these record what the presentation layer asks of them.
 
-class RecordingLoginWindow : public LoginWindow {
+class RecordingLoginWindow final : public LoginWindow {
 public:
     explicit RecordingLoginWindow(QStringList& log, std::function<void()> succeeded)
         : succeeded(std::move(succeeded)), log_(log) {}
@@ -35,7 +36,7 @@ private:
     QStringList& log_;
 };
 
-class RecordingListWindow : public ListWindow {
+class RecordingListWindow final : public ListWindow {
 public:
     explicit RecordingListWindow(QStringList& log) : log_(log) {}
     void show() override { log_.append("list.show"); }
@@ -54,7 +55,7 @@ private:
     QStringList& log_;
 };
 
-class RecordingEditor : public PostEditorWindow {
+class RecordingEditor final : public PostEditorWindow {
 public:
     RecordingEditor(QStringList& log, PostDraft draft, CVTUpdateType type)
         : draft(std::move(draft)), type(type), log_(log) {}
@@ -84,24 +85,28 @@ private:
     QStringList& log_;
 };
 
-class RecordingWindowFactory : public WindowFactory {
+class RecordingWindowFactory final : public WindowFactory {
 public:
-    std::unique_ptr<LoginWindow> makeLoginWindow(std::function<void()> loginSucceeded) override {
+    std::unique_ptr<LoginWindow> makeLoginWindow(AppContext& context, std::function<void()> loginSucceeded) override {
         log.append("make login");
+        contexts.push_back(&context);
         auto window = std::make_unique<RecordingLoginWindow>(log, std::move(loginSucceeded));
         login = window.get();
         return window;
     }
-    std::unique_ptr<ListWindow> makeListWindow() override {
+    std::unique_ptr<ListWindow> makeListWindow(AppContext& context) override {
         log.append("make list");
+        contexts.push_back(&context);
         auto window = std::make_unique<RecordingListWindow>(log);
         list = window.get();
         return window;
     }
-    std::shared_ptr<PostEditorWindow> makeEditor(const PostDraft& draft, CVTUpdateType type) override {
+    std::unique_ptr<PostEditorWindow> makeEditor(AppContext& context, const PostDraft& draft,
+                                                 CVTUpdateType type) override {
         log.append("make editor");
-        auto editor = std::make_shared<RecordingEditor>(log, draft, type);
-        editors.push_back(editor);
+        contexts.push_back(&context);
+        auto editor = std::make_unique<RecordingEditor>(log, draft, type);
+        editors.emplace_back(editor.get());
         return editor;
     }
     std::unique_ptr<PreferencesWindow> makePreferencesWindow() override {
@@ -110,13 +115,16 @@ public:
     }
     std::unique_ptr<AboutWindow> makeAboutWindow() override { return {}; }
 
-    std::shared_ptr<RecordingEditor> lastEditor() const { return editors.empty() ? nullptr : editors.back().lock(); }
+    // The editor made last, while it is still there.
+    QPointer<RecordingEditor> lastEditor() const { return editors.empty() ? nullptr : editors.back(); }
     int count(const QString& entry) const { return int(log.count(entry)); }
 
     QStringList log;
-    RecordingLoginWindow* login = nullptr;
+    QPointer<RecordingLoginWindow> login;
     RecordingListWindow* list = nullptr;
-    std::vector<std::weak_ptr<RecordingEditor>> editors;
+    std::vector<QPointer<RecordingEditor>> editors;
+    // The context each login, list and editor window was made with, in order.
+    std::vector<AppContext*> contexts;
 };
 
 // A real store file in a temporary folder, behind the application context, with no account.

@@ -276,7 +276,8 @@ TEST_F(CVTAPIClientTest, SaveAcceptedRereadsAndHandsTheTimeOver) {
     PostDraft draft;
     draft.url = QStringLiteral("http://notavalidwebsite.com/");
     draft.title = QStringLiteral("Test bookmark for `pinboard.js`");
-    PostSaver::save(draft);
+    PostSaver saver(*context);
+    saver.save(draft);
     // Nothing is stored before the service has accepted it and its record was read back.
     EXPECT_EQ(store().count(kPostEntity), 0u);
     ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
@@ -298,7 +299,8 @@ TEST_F(CVTAPIClientTest, SaveRefusedChangesNothingAndTellsTheUser) {
     int finished = 0;
     QObject receiver;
     NotificationCenter::defaultCenter().observe(KCVTAddPostFinishedNotification, &receiver, [&] { ++finished; });
-    PostSaver::save(draft);
+    PostSaver saver(*context);
+    saver.save(draft);
     ASSERT_TRUE(test::waitUntil([&] { return !context->userNotifications.isEmpty(); }));
     EXPECT_EQ(context->userNotifications, QStringList{StringTable::text("Notification_postNotSaved")});
     EXPECT_TRUE(StringTable::contains("Notification_postNotSaved"));
@@ -310,7 +312,8 @@ TEST_F(CVTAPIClientTest, SaveRefusedChangesNothingAndTellsTheUser) {
 }
 
 TEST_F(CVTAPIClientTest, SaveOfAGithubBookmarkAsksForItsRepository) {
-    context->github = std::make_unique<WZGithubAPIClient>(server.baseUrl(), QStringLiteral("https://github.com"), &store());
+    context->github = std::make_unique<WZGithubAPIClient>(server.baseUrl(), QStringLiteral("https://github.com"), store());
+    PostSaver saver(*context);
     server.serve("/v1/posts/add", json("{\"result_code\":\"done\"}"));
     server.serve("/repos/octokit-fixture-org/hello-world", json(test::githubRepositoryBody()));
     struct Case {
@@ -323,7 +326,7 @@ TEST_F(CVTAPIClientTest, SaveOfAGithubBookmarkAsksForItsRepository) {
         server.clearRequests();
         PostDraft draft;
         draft.url = QString::fromLatin1(c.url);
-        PostSaver::save(draft);
+        saver.save(draft);
         ASSERT_TRUE(test::waitUntil([&] { return server.requestCount("/v1/posts/get") == 1; }));
         test::spin(100);
         EXPECT_EQ(server.requestCount("/repos/octokit-fixture-org/hello-world"), c.githubRequests) << c.url;

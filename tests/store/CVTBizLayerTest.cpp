@@ -35,14 +35,14 @@ Response failing() {
     return response;
 }
 
-// Counts the presentation layer's roads the hot keys take.
-class CountingContext : public test::StoreTestContext {
-public:
-    using StoreTestContext::StoreTestContext;
-    void reopenProperWindow() override { ++reopenCount; }
-    void addPost() override { ++addPostCount; }
-    int reopenCount = 0;
-    int addPostCount = 0;
+// Counts the requests of the hot keys, as the presentation layer would take them.
+struct RequestCounts {
+    explicit RequestCounts(CVTBizLayer& biz) {
+        QObject::connect(&biz, &CVTBizLayer::reopenProperWindowRequested, [this] { ++reopen; });
+        QObject::connect(&biz, &CVTBizLayer::addPostRequested, [this] { ++addPost; });
+    }
+    int reopen = 0;
+    int addPost = 0;
 };
 
 // Keeps what was registered instead of grabbing keys on a display.
@@ -64,7 +64,7 @@ protected:
     void SetUp() override {
         test::clearSettings();
         ASSERT_TRUE(server.listen());
-        context = std::make_unique<CountingContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
     }
     void TearDown() override { test::clearSettings(); }
 
@@ -72,7 +72,7 @@ protected:
 
     static constexpr CVTSyncManager::Intervals kSlow{3600000, 3600000};
     TestHttpServer server;
-    std::unique_ptr<CountingContext> context;
+    std::unique_ptr<test::StoreTestContext> context;
 };
 
 }  // namespace
@@ -81,6 +81,7 @@ TEST_F(CVTBizLayerTest, SetupSetsTheTokenStartsSyncAndRegistersTheHotKeys) {
     server.serve("/v1/posts/update", recordedUpdate());
     RecordingRegistrar registrar;
     CVTBizLayer biz(*context, &registrar);
+    RequestCounts requests(biz);
     EXPECT_EQ(biz.syncManager(), nullptr);
 
     biz.setupWithToken(QStringLiteral("bob:XYZ789"), kSlow);
@@ -92,26 +93,22 @@ TEST_F(CVTBizLayerTest, SetupSetsTheTokenStartsSyncAndRegistersTheHotKeys) {
 
     ASSERT_EQ(registrar.keys(), QStringList({KCVTDefaultsOpenWindowShortcut, KCVTDefaultsAddPostShortcut}));
     registrar.registered[0].second();
-    EXPECT_EQ(context->reopenCount, 1);
-    EXPECT_EQ(context->addPostCount, 0);
+    EXPECT_EQ(requests.reopen, 1);
+    EXPECT_EQ(requests.addPost, 0);
     registrar.registered[1].second();
-    EXPECT_EQ(context->reopenCount, 1);
-    EXPECT_EQ(context->addPostCount, 1);
+    EXPECT_EQ(requests.reopen, 1);
+    EXPECT_EQ(requests.addPost, 1);
 }
 
-TEST_F(CVTBizLayerTest, HotKeysReachTheContextCurrentAtThePress) {
+TEST_F(CVTBizLayerTest, AHotKeyPressedAfterTheLayerHasGoneDoesNothing) {
     RecordingRegistrar registrar;
-    CVTBizLayer biz(*context, &registrar);
-    biz.resetShortcutRegistration();
+    auto biz = std::make_unique<CVTBizLayer>(*context, &registrar);
+    biz->resetShortcutRegistration();
     ASSERT_EQ(registrar.registered.size(), 2u);
-
-    CountingContext later;  // becomes the current context
+    biz.reset();
+    // The registrar keeps its handlers; they must not reach the layer that has gone.
     registrar.registered[0].second();
     registrar.registered[1].second();
-    EXPECT_EQ(later.reopenCount, 1);
-    EXPECT_EQ(later.addPostCount, 1);
-    EXPECT_EQ(context->reopenCount, 0);
-    EXPECT_EQ(context->addPostCount, 0);
 }
 
 TEST_F(CVTBizLayerTest, SetupAgainReplacesTheManagerAndRegistersAgain) {

@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(server.listen());
         context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
         context->github =
-            std::make_unique<WZGithubAPIClient>(server.baseUrl(), QStringLiteral("https://github.com"), context->store.get());
+            std::make_unique<WZGithubAPIClient>(server.baseUrl(), QStringLiteral("https://github.com"), *context->store);
     }
 
     std::shared_ptr<Post> addPost(const QString& url, std::optional<bool> isRepo = true) {
@@ -151,7 +151,7 @@ TEST_F(RepositoryFillTest, FailuresTable) {
         const QString url = QStringLiteral("https://github.com/owner/repo%1").arg(++n);
         const QByteArray path = "/repos/owner/repo" + QByteArray::number(n);
         auto post = addPost(url);
-        WZGithubAPIClient refused(refusedUrl, QStringLiteral("https://github.com"), context->store.get());
+        WZGithubAPIClient refused(refusedUrl, QStringLiteral("https://github.com"), *context->store);
         WZGithubAPIClient& client = c.status ? github() : refused;
         if (c.status) server.serve(path, answer("{\"message\":\"no\"}", *c.status));
         bool succeeded = false;

@@ -8,11 +8,22 @@
 
 namespace corvat::test {
 
+namespace {
+
+// One turn of the event loop as a running loop takes it: the events, and the deletions asked
+// for with deleteLater (which a bare processEvents outside a loop leaves pending).
+void turn() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired()) return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        turn();
         QThread::msleep(1);
     }
     return true;
@@ -21,7 +32,7 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
 void spin(int milliseconds) {
     QDeadlineTimer deadline(milliseconds);
     do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        turn();
     } while (!deadline.hasExpired());
 }
 

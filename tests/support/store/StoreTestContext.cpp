@@ -6,20 +6,17 @@ StoreTestContext::StoreTestContext(const QUrl& serviceBase, const QUrl& githubBa
                                    bool withAccount) {
     store = std::make_unique<ObjectStore>(corvatModel());
     store->setUpStore(storePath());
-    api = std::make_unique<CVTAPIClient>(serviceBase, store.get());
-    github = std::make_unique<WZGithubAPIClient>(githubBase, githubWebRoot, store.get());
+    api = std::make_unique<CVTAPIClient>(serviceBase, *store);
+    github = std::make_unique<WZGithubAPIClient>(githubBase, githubWebRoot, *store);
     if (withAccount) {
         api->setToken(QStringLiteral("alice:ABC123"));
         user = User::insert(*store);
         user->setName(QStringLiteral("alice"));
         store->saveAndWait();
     }
-    AppContext::setCurrent(this);
 }
 
-StoreTestContext::~StoreTestContext() {
-    if (AppContext::current() == this) AppContext::setCurrent(nullptr);
-}
+StoreTestContext::~StoreTestContext() = default;
 
 std::unique_ptr<ObjectStore> StoreTestContext::reopen() const {
     auto second = std::make_unique<ObjectStore>(corvatModel());

@@ -16,7 +16,7 @@
 namespace corvat::test {
 
 // A real store file in a temporary folder, clients aimed at the given base URLs, and the
-// application context the store code reaches them through. With an account (the default) the
+// application context that hands them to the code under test. With an account (the default) the
 // store holds the User "alice" and the service client her token; without, neither.
 class StoreTestContext : public AppContext {
 public:
