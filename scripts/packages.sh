@@ -1,9 +1,12 @@
-# Debian 12 packages Corvat needs to build, run and test. Sourced by scripts/run and scripts/test.
+# Debian 12 packages Corvat needs to build, run and test. Sourced by scripts/run, scripts/test and
+# scripts/fuzz.
 CORVAT_BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
   libsimdjson-dev libsqlite3-dev qtkeychain-qt6-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev"
 CORVAT_RUN_PACKAGES="dbus-x11 gnome-keyring xdg-utils"
 CORVAT_TEST_PACKAGES="libgtest-dev googletest libbenchmark-dev xvfb xauth dbus gnome-keyring xdotool
   trayer openbox sqlite3 openssl imagemagick x11-utils libsecret-tools"
+# clang with its libFuzzer and sanitizer runtimes, for the fuzz targets (scripts/fuzz).
+CORVAT_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 # Installs whatever of the given packages is missing (apt-get; sudo when not root).
 corvat_install_packages() {

@@ -4,6 +4,7 @@
 #include "store/PostMerge.h"
 #include "store/PostRecord.h"
 #include "store/ServiceAddresses.h"
+#include "store/ServiceAnswer.h"
 #include "store/ServiceTime.h"
 
 #include "platform/ObjectStore.h"
@@ -54,9 +55,8 @@ void CVTAPIClient::authenticateWithUsername(const QString& user, const QString& 
     send(
         QStringLiteral("user/api_token"), parameters,
         [this, user, success, failed](const QByteArray& body) {
-            const auto answer = Json::parse(body);
-            const auto result = answer ? answer->text("result") : std::nullopt;
-            if (!result || result->isEmpty()) {
+            const auto result = ServiceAnswer::apiToken(body);
+            if (!result) {
                 failed(KCVTErrorInvalidResponse);
                 return;
             }
@@ -71,8 +71,7 @@ void CVTAPIClient::getLatestUpdateTime(std::function<void(const std::optional<QS
     send(
         QStringLiteral("posts/update"), withAuth({}),
         [success](const QByteArray& body) {
-            const auto answer = Json::parse(body);
-            if (success) success(answer ? answer->text("update_time") : std::nullopt);
+            if (success) success(ServiceAnswer::updateTime(body));
         },
         std::move(failure));
 }
@@ -107,8 +106,9 @@ void CVTAPIClient::getAllPosts(const std::optional<QString>& tag, int start, int
 HTTPClient::Parameters CVTAPIClient::addPostParameters(const PostDraft& post) const {
     HTTPClient::Parameters parameters;
     if (post.createdTime && *post.createdTime != 0) {
-        // The service reads a date and time here, not a number.
-        parameters.emplace_back(QStringLiteral("dt"), ServiceTime::format(*post.createdTime));
+        // The service reads a date and time here, not a number; a time no text can carry is left
+        // out, as if there were none.
+        if (const auto dt = ServiceTime::format(*post.createdTime)) parameters.emplace_back(QStringLiteral("dt"), *dt);
     }
     parameters.emplace_back(QStringLiteral("shared"), post.shared.value_or(false) ? QStringLiteral("yes") : QStringLiteral("no"));
     parameters.emplace_back(QStringLiteral("toread"), post.toread.value_or(false) ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -129,16 +129,12 @@ void CVTAPIClient::addPost(const PostDraft& post, std::function<void()> success,
     send(
         QStringLiteral("posts/add"), addPostParameters(post),
         [success, failure](const QByteArray& body) {
-            const auto answer = Json::parse(body);
-            const auto result = answer ? answer->text("result_code") : std::nullopt;
-            if (result == QStringLiteral("done")) {
+            const int code = ServiceAnswer::addResult(body);
+            if (code == 0) {
                 if (success) success();
-                return;
+            } else if (failure) {
+                failure(code);
             }
-            int code = KCVTErrorUnknown;
-            if (result == QStringLiteral("must provide title")) code = KCVTErrorMissingTitle;
-            if (result == QStringLiteral("missing url")) code = KCVTErrorMissingURL;
-            if (failure) failure(code);
         },
         failure);
 }
@@ -175,22 +171,12 @@ void CVTAPIClient::getPosts(const std::optional<QString>& tag, const std::option
         QStringLiteral("posts/get"), withAuth(std::move(parameters)),
         [this, success, failure](const QByteArray& body) {
             const auto answer = Json::parse(body);
-            const JsonValue* posts = answer ? answer->find("posts") : nullptr;
-            if (!answer || !answer->isObject() || (posts && !posts->isArray())) {
+            const auto records = answer ? ServiceAnswer::posts(*answer) : std::nullopt;
+            if (!records) {
                 if (failure) failure(KCVTErrorInvalidResponse);
                 return;
             }
-            std::vector<PostRecord> records;
-            if (posts) {
-                for (const JsonValue& item : posts->items()) {
-                    if (!item.isObject()) {
-                        if (failure) failure(KCVTErrorInvalidResponse);
-                        return;
-                    }
-                    records.push_back(PostRecord::fromJson(item));
-                }
-            }
-            PostMerge::reread(store(), records);
+            PostMerge::reread(store(), *records);
             if (success) success(answer->text("date"));
         },
         failure);
@@ -201,20 +187,12 @@ void CVTAPIClient::getPostTagSuggest(const std::optional<QString>& url, std::fun
     send(
         QStringLiteral("posts/suggest"), withAuth({{QStringLiteral("url"), url.value_or(QString(""))}}),
         [success, failure](const QByteArray& body) {
-            const auto answer = Json::parse(body);
-            if (!answer || !answer->isArray()) {
+            const auto tags = ServiceAnswer::suggestedTags(body);
+            if (!tags) {
                 if (failure) failure(KCVTErrorInvalidResponse);
                 return;
             }
-            QStringList tags;
-            for (const JsonValue& group : answer->items()) {
-                for (const auto& [key, titles] : group.members()) {
-                    for (const JsonValue& title : titles.items()) {
-                        if (title.isString()) tags.append(title.toQString());
-                    }
-                }
-            }
-            if (success) success(tags);
+            if (success) success(*tags);
         },
         failure);
 }

@@ -55,6 +55,7 @@ std::optional<double> parse(std::string_view text) {
     if (!digits(text, 0, 4, year) || !digits(text, 5, 2, month) || !digits(text, 8, 2, day) ||
         !digits(text, 11, 2, hour) || !digits(text, 14, 2, minute) || !digits(text, 17, 2, second))
         return std::nullopt;
+    if (year < unsigned(kFirstYear)) return std::nullopt;
     static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12 || day < 1) return std::nullopt;
     const unsigned monthDays = kDays[month - 1] + (month == 2 && isLeap(year) ? 1 : 0);
@@ -63,8 +64,14 @@ std::optional<double> parse(std::string_view text) {
     return double(days * 86400 + std::int64_t(hour) * 3600 + minute * 60 + second);
 }
 
-QString format(double secondsSince1970) {
-    const auto total = std::int64_t(std::floor(secondsSince1970));
+std::optional<QString> format(double secondsSince1970) {
+    // Checked as a double first: converting one outside the integer's range is undefined.
+    static const double kEarliest = double(daysFromCivil(kFirstYear, 1, 1)) * 86400;
+    static const double kAfterLast = double(daysFromCivil(kLastYear + 1, 1, 1)) * 86400;
+    if (!std::isfinite(secondsSince1970)) return std::nullopt;
+    const double seconds = std::floor(secondsSince1970);
+    if (seconds < kEarliest || seconds >= kAfterLast) return std::nullopt;
+    const auto total = std::int64_t(seconds);
     std::int64_t days = total / 86400;
     std::int64_t rest = total % 86400;
     if (rest < 0) {

@@ -71,6 +71,21 @@ std::optional<QString> WZGithubAPIClient::repositoryPath(const QString& url) con
            QString::fromLatin1(QUrl::toPercentEncoding(segments[1]));
 }
 
+bool WZGithubAPIClient::storeRepoAnswer(ObjectStore& store, Post& bookmark, const QByteArray& body) {
+    const auto answer = Json::parse(body);
+    if (!answer || !answer->isObject() || !numberOf(*answer, "id")) return false;
+    auto repo = Repo::findByRepoID(store, *numberOf(*answer, "id"));
+    if (!repo) {
+        repo = Repo::insert(store);
+        repo->setUser(User::first(store).get());
+    }
+    repo->addPostsObject(&bookmark);
+    fillRepo(*repo, *answer);
+    bookmark.setIsRepo(true);
+    store.saveAndWait();
+    return true;
+}
+
 void WZGithubAPIClient::getRepo(const QString& path, const ObjectHandle<Post>& post, std::function<void()> success) {
     // The HTTP client drops the callbacks of requests still running when it goes, and it goes
     // with this client.
@@ -78,19 +93,7 @@ void WZGithubAPIClient::getRepo(const QString& path, const ObjectHandle<Post>& p
         QStringLiteral("repos/") + path, {},
         [this, post, success](const QByteArray& body, int) {
             auto bookmark = post.get();
-            if (!bookmark) return;
-            const auto answer = Json::parse(body);
-            if (!answer || !answer->isObject() || !numberOf(*answer, "id")) return;
-            ObjectStore& objects = store_;
-            auto repo = Repo::findByRepoID(objects, *numberOf(*answer, "id"));
-            if (!repo) {
-                repo = Repo::insert(objects);
-                repo->setUser(User::first(objects).get());
-            }
-            repo->addPostsObject(bookmark.get());
-            fillRepo(*repo, *answer);
-            bookmark->setIsRepo(true);
-            objects.saveAndWait();
+            if (!bookmark || !storeRepoAnswer(store_, *bookmark, body)) return;
             if (success) success();
         },
         [this, post](int, int status) {

@@ -42,6 +42,11 @@ public:
     // other failure changes nothing. An answer for a bookmark deleted meanwhile is dropped.
     void getRepo(const QString& path, const ObjectHandle<Post>& post, std::function<void()> success);
 
+    // An answer of GET repos/<path> for the bookmark: with a numeric "id" the Repo of that id (made
+    // when missing) takes the answer's facts and the bookmark, the bookmark is marked as a
+    // repository and the store is saved. False, and nothing changed, for any other answer.
+    static bool storeRepoAnswer(ObjectStore& store, Post& bookmark, const QByteArray& body);
+
 private:
     // Held by this client alone: its requests, and their callbacks, end with it.
     std::shared_ptr<HTTPClient> httpClient_;

@@ -335,7 +335,9 @@ TEST_F(HTTPClientWireTest, TransferThatFallsSilentTimesOut) {
     QElapsedTimer elapsed;
     elapsed.start();
     const Outcome outcome = fetch(*client, "posts/all");
-    EXPECT_GE(elapsed.elapsed(), 4 * 50 + 190);  // counted from the last byte, not from the start
+    // Counted from the last byte (about 150 ms in, so near 350 ms), not from the start (200 ms); a
+    // coarse timer may fire a little early.
+    EXPECT_GE(elapsed.elapsed(), 300);
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(outcome.code, HTTPError::TimedOut);
 }

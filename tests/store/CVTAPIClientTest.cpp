@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace corvat;
 using Response = corvat::test::TestHttpServer::Response;
 using corvat::test::TestHttpServer;
@@ -164,6 +166,27 @@ TEST_F(CVTAPIClientTest, AddPostWireForm) {
     bare.title = QStringLiteral("T");
     EXPECT_EQ(run([&](auto ok, auto fail) { api().addPost(bare, ok, fail); }), 0);
     EXPECT_EQ(lastTarget(), "/v1/posts/add?auth_token=alice%3AABC123&description=T&format=json&shared=no&toread=no&url=u");
+}
+
+TEST_F(CVTAPIClientTest, AddPostLeavesOutATimeNoTextCanCarry) {
+    server.serve("/v1/posts/add", recorded("posts-add-362061.json"));
+    // A bookmark read back from a store file that holds such a time sends it as none.
+    for (double created : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(), 253402300800.0 /* 10000-01-01 */}) {
+        auto post = Post::insert(store());
+        post->setUrl(QStringLiteral("u"));
+        post->setTitle(QStringLiteral("T"));
+        post->setCreatedTime(created);
+        ASSERT_TRUE(store().saveAndWait());
+        const auto reopened = context->reopen();
+        auto stored = Post::findByUrl(*reopened, QStringLiteral("u"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(run([&](auto ok, auto fail) { api().addPost(PostDraft::fromPost(*stored), ok, fail); }), 0);
+        EXPECT_EQ(lastTarget(),
+                  "/v1/posts/add?auth_token=alice%3AABC123&description=T&format=json&shared=no&toread=no&url=u")
+            << created;
+        store().deleteRecord(post.get());
+    }
 }
 
 TEST_F(CVTAPIClientTest, AddPostResultCodes) {

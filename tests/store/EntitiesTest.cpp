@@ -167,8 +167,8 @@ TEST(Store, SchemaIsReadableByAnySqliteTool) {
     const char* queries[] = {
         "SELECT id, url, title, desc, postHash, postMeta, createdTime, shared, toread, isRepo, user_id, repo_id FROM Post",
         "SELECT id, title, user_id FROM Tag",
-        "SELECT id, repoID, name, fullName, repoDescription, sshUrl, cloneUrl, svnUrl, stargazersCount, watchersCount, "
-        "language, forksCount, user_id FROM Repo",
+        ("SELECT id, repoID, name, fullName, repoDescription, sshUrl, cloneUrl, svnUrl, stargazersCount, watchersCount, "
+         "language, forksCount, user_id FROM Repo"),
         "SELECT id, name FROM User",
         "SELECT post_id, tag_id FROM PostTag",
     };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 using namespace corvat;
 
@@ -52,4 +53,27 @@ TEST(ServiceTime, FormatsWhatItReads) {
         EXPECT_EQ(ServiceTime::format(*seconds), QString::fromLatin1(text));
     }
     EXPECT_EQ(ServiceTime::format(1428400800.75), QStringLiteral("2015-04-07T10:00:00Z"));
+}
+
+TEST(ServiceTime, KeepsToYearsOneToNineThousandNineHundredNinetyNine) {
+    const double first = *ServiceTime::parse("0001-01-01T00:00:00Z");
+    const double last = *ServiceTime::parse("9999-12-31T23:59:59Z");
+    EXPECT_EQ(ServiceTime::format(first), QStringLiteral("0001-01-01T00:00:00Z"));
+    EXPECT_EQ(ServiceTime::format(last + 0.5), QStringLiteral("9999-12-31T23:59:59Z"));
+    EXPECT_EQ(ServiceTime::parse("0000-12-31T23:59:59Z"), std::nullopt);
+
+    // Times no text can carry, among them values a double holds but a 64-bit integer does not.
+    const double outside[] = {first - 1,
+                              first - 0.5,
+                              last + 1,
+                              1e300,
+                              -1e300,
+                              9.3e18,
+                              -9.3e18,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::lowest()};
+    for (double seconds : outside) EXPECT_EQ(ServiceTime::format(seconds), std::nullopt) << seconds;
 }
