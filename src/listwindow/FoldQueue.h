@@ -4,7 +4,6 @@
 
 #include <deque>
 #include <functional>
-#include <memory>
 
 namespace corvat {
 
@@ -42,8 +41,6 @@ private:
     std::deque<Request> waiting_;
     bool running_ = false;
     bool draining_ = false;
-    // Gone with the queue, so that a late completion does nothing.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace corvat
