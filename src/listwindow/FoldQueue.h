@@ -17,7 +17,7 @@ namespace corvat {
 // when one was, it calls done once the fold has run. A request that starts nothing (the fold
 // refused, or nothing to do) answers false, puts the window in the state the fold would have left
 // it in, and the queue goes on at once. Main thread only.
-class FoldQueue : public QObject {
+class FoldQueue final : public QObject {
     Q_OBJECT
 public:
     using Done = std::function<void()>;
