@@ -224,13 +224,12 @@ private:
     PostRowActions* actions_ = nullptr;     // a child, made at load
     TagListViewController* tagListVC_ = nullptr;  // a child, made at load
     QPointer<CVTFilterViewController> filterVC_;
-    FoldQueue* folds_ = nullptr;                   // a child
-    PasteboardUrlOffer* offer_ = nullptr;          // a child, made at load
+    FoldQueue* folds_ = nullptr;                  // a child
+    PasteboardUrlOffer* offer_ = nullptr;         // a child, made at load
     bool isVisibale_ = false;
     bool isAnimating_ = false;
-    bool tagViewWanted_ = false;   // the running toggle ends with the panel shown
-    bool barSettled_ = false;      // the bar that is up has unfolded
-    int pendingBarChange_ = 0;     // height changes of the bar before it settled
+    bool tagViewWanted_ = false;  // the running toggle ends with the panel shown
+    bool barSettled_ = false;     // the bar that is up has unfolded
     ListWindowKeyMonitor* keyMonitor_ = nullptr;  // a child, made at load
     QObject* eventMonitor_ = nullptr;
 };

@@ -3,11 +3,11 @@
 
 #include "listwindow/ListWindowController.h"
 
+#include "controls/FolderStyle.h"
 #include "listwindow/FoldQueue.h"
 #include "listwindow/ListWindowLayout.h"
 #include "listwindow/PasteboardUrlOffer.h"
 #include "listwindow/TagListViewController.h"
-#include "controls/FolderStyle.h"
 
 #include <QListView>
 
@@ -67,13 +67,13 @@ void ListWindowController::showTagView() {
     folds_->enqueue([this, self](const FoldQueue::Done& done) {
         QWidget* panel = tagListVC_->view();
         panel->setGeometry(ListWindowLayout::tagPanelFrame(listTableView_->geometry(), contentView_->height()));
-        const bool started = FolderStyle::showOrigamiTransitionWith(
-            listTableView_, panel, kTagPanelFolds, kTagPanelSeconds * timing_.foldScale, OrigamiDirectionFromLeft,
-            [self, done](bool) {
-                if (!self) return;
-                self->tagViewShown();
-                done();
-            });
+        const bool started = FolderStyle::showOrigamiTransitionWith(listTableView_, panel, kTagPanelFolds,
+                                                                    kTagPanelSeconds * timing_.foldScale,
+                                                                    OrigamiDirectionFromLeft, [self, done](bool) {
+                                                                        if (!self) return;
+                                                                        self->tagViewShown();
+                                                                        done();
+                                                                    });
         if (!started) {
             // Refused: the panel is put where the unfold would have left it.
             const QRect list = listTableView_->geometry();
@@ -94,13 +94,13 @@ void ListWindowController::hideTagView() {
     const QPointer<ListWindowController> self(this);
     folds_->enqueue([this, self](const FoldQueue::Done& done) {
         QWidget* panel = tagListVC_->view();
-        const bool started = FolderStyle::hideOrigamiTransitionWith(
-            listTableView_, panel, kTagPanelFolds, kTagPanelSeconds * timing_.foldScale, OrigamiDirectionFromLeft,
-            [self, done](bool) {
-                if (!self) return;
-                self->tagViewHidden();
-                done();
-            });
+        const bool started = FolderStyle::hideOrigamiTransitionWith(listTableView_, panel, kTagPanelFolds,
+                                                                    kTagPanelSeconds * timing_.foldScale,
+                                                                    OrigamiDirectionFromLeft, [self, done](bool) {
+                                                                        if (!self) return;
+                                                                        self->tagViewHidden();
+                                                                        done();
+                                                                    });
         if (!started) {
             if (panel->parentWidget()) listTableView_->move(listTableView_->x() - panel->width(), listTableView_->y());
             tagViewHidden();

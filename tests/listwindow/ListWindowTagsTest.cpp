@@ -1,13 +1,13 @@
 #include "ListTestStore.h"
 #include "support/PixelCheck.h"
 
+#include "controls/FolderStyle.h"
+#include "controls/HNRoundButton.h"
 #include "listwindow/CVTFilterViewController.h"
 #include "listwindow/CVTListTableCellView.h"
 #include "listwindow/FoldQueue.h"
 #include "listwindow/ListWindowController.h"
 #include "listwindow/TagListViewController.h"
-#include "controls/FolderStyle.h"
-#include "controls/HNRoundButton.h"
 #include "store/CVTDefaults.h"
 
 #include <QAbstractButton>
@@ -123,7 +123,8 @@ TEST_F(ListWindowTagsTest, TheToggleFoldsThePanelInAndOutAndIgnoresASecondToggle
     EXPECT_EQ(listFrame(), QRect(kPanelWidth, 0, size.width(), size.height()));
     EXPECT_EQ(window.mainWindow()->focusWidget(), window.tagListVC()->tableView());
     const QImage drawn = window.contentView()->grab().toImage();
-    EXPECT_TRUE(pixelIs(drawn, QPoint(50, size.height() - 5), TagListViewController::tableBackgroundColor(), "tag table"));
+    EXPECT_TRUE(
+        pixelIs(drawn, QPoint(50, size.height() - 5), TagListViewController::tableBackgroundColor(), "tag table"));
 
     // Left in the bookmark table gives the keyboard to the tag list while it is shown.
     window.listTableView()->setFocus();
@@ -184,7 +185,8 @@ TEST_F(ListWindowTagsTest, ARowPillOpensTheBarAndTheBarsPillClosesIt) {
     const QImage drawn = window.contentView()->grab().toImage();
     EXPECT_TRUE(pixelIs(drawn, QPoint(4, 4), CVTFilterViewController::backgroundColor(), "filter bar"));
     const QRect pill = window.filterVC()->buttons().front()->geometry();
-    EXPECT_TRUE(pixelIs(drawn, QPoint(pill.x() + 3, pill.center().y()), CVTFilterViewController::pillColor(), "bar pill"));
+    EXPECT_TRUE(
+        pixelIs(drawn, QPoint(pill.x() + 3, pill.center().y()), CVTFilterViewController::pillColor(), "bar pill"));
 
     QTest::mouseClick(window.filterVC()->buttons().front(), Qt::LeftButton);
     EXPECT_FALSE(window.filterVC());
@@ -227,7 +229,9 @@ TEST_F(ListWindowTagsTest, FoldsAskedForDuringAnotherFoldEndInPlace) {
              t.clickRowPill(u"a"_s, x);
              w.toggleTagView();
          },
-         true, -1, {}},
+         true,
+         -1,
+         {}},
         {"a row pill clicked while the panel folds away",
          [&](ListWindowTagsTest& t, ListWindowController& w) {
              w.toggleTagView();
@@ -235,7 +239,9 @@ TEST_F(ListWindowTagsTest, FoldsAskedForDuringAnotherFoldEndInPlace) {
              w.toggleTagView();
              t.clickRowPill(u"a"_s, x);
          },
-         false, 1, {x}},
+         false,
+         1,
+         {x}},
         {"a row pill clicked while the panel unfolds after the bar is ignored",
          [&](ListWindowTagsTest& t, ListWindowController& w) {
              t.clickRowPill(u"a"_s, x);
@@ -243,25 +249,33 @@ TEST_F(ListWindowTagsTest, FoldsAskedForDuringAnotherFoldEndInPlace) {
              w.toggleTagView();
              t.clickRowPill(u"a"_s, y);
          },
-         true, -1, {}},
+         true,
+         -1,
+         {}},
         {"the close button during the unfold",
          [&](ListWindowTagsTest& t, ListWindowController& w) {
              t.clickRowPill(u"a"_s, x);
              QTest::mouseClick(w.filterVC()->closeBtn(), Qt::LeftButton);
          },
-         false, -1, {}},
+         false,
+         -1,
+         {}},
         {"the last pill clicked during the unfold",
          [&](ListWindowTagsTest& t, ListWindowController& w) {
              t.clickRowPill(u"a"_s, x);
              QTest::mouseClick(w.filterVC()->buttons().front(), Qt::LeftButton);
          },
-         false, -1, {}},
+         false,
+         -1,
+         {}},
         {"a tag-list choice during the unfold",
          [&](ListWindowTagsTest& t, ListWindowController& w) {
              t.clickRowPill(u"a"_s, x);
              w.tagListViewControllerDidSelectTags({y});
          },
-         false, -1, {y}},
+         false,
+         -1,
+         {y}},
         {"Ctrl-T while the bar folds away",
          [&](ListWindowTagsTest& t, ListWindowController& w) {
              t.clickRowPill(u"a"_s, x);
@@ -269,7 +283,9 @@ TEST_F(ListWindowTagsTest, FoldsAskedForDuringAnotherFoldEndInPlace) {
              w.filterViewControllerDidCloseFilter();
              w.toggleTagView();
          },
-         true, -1, {}},
+         true,
+         -1,
+         {}},
         {"a new bar while the old one folds away",
          [&](ListWindowTagsTest& t, ListWindowController& w) {
              t.clickRowPill(u"a"_s, x);
@@ -277,7 +293,9 @@ TEST_F(ListWindowTagsTest, FoldsAskedForDuringAnotherFoldEndInPlace) {
              w.filterViewControllerDidCloseFilter();
              t.clickRowPill(u"a"_s, y);
          },
-         false, 1, {y}},
+         false,
+         1,
+         {y}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
