@@ -18,7 +18,7 @@ class CVTAddPostFloatViewControllerDelegate;
 // itself after a while (3 s), or at once when Add is clicked; it reports that once, when the slide
 // starts, and goes (view and controller) when the slide has ended. The URL is outside input: it is
 // shown as plain text on one line, elided, with an escaped tooltip.
-class CVTAddPostFloatViewController : public QObject {
+class CVTAddPostFloatViewController final : public QObject {
     Q_OBJECT
 public:
     static QColor backgroundColor() { return QColor(231, 76, 60); }

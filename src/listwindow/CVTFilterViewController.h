@@ -21,7 +21,7 @@ class CVTFilterViewControllerDelegate;
 // filter, laid out left to right in rows (FilterBarLayout). The bar grows and shrinks by whole
 // rows, keeping its top edge, and tells its delegate before each height change. It filters
 // nothing itself. Its pills always show exactly its filters.
-class CVTFilterViewController : public QObject {
+class CVTFilterViewController final : public QObject {
     Q_OBJECT
 public:
     static QColor backgroundColor() { return QColor(26, 188, 156); }

@@ -19,6 +19,17 @@ namespace corvat {
 
 namespace {
 
+// The cell's tag pills go: a click on a pill may be reloading the list, which fills this cell
+// anew while the pill is still delivering that click, so each pill is taken off the cell now and
+// deleted once the event loop is back.
+void dropPills(QWidget* panel) {
+    for (QWidget* pill : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        pill->hide();
+        pill->setParent(nullptr);
+        pill->deleteLater();
+    }
+}
+
 // The cells sit in the table's viewport, whose background role (and so the role its children
 // inherit) is Base: a label there would draw in the Text colour. The role is set here so that the
 // colour given is the one drawn.
@@ -116,7 +127,7 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
     showUrl_ = showUrl;
     urlLabel_->setVisible(showUrl);
 
-    for (QWidget* pill : tagPanel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete pill;
+    dropPills(tagPanel_);
     int x = 0;
     for (const Tag* tag : post.tags()) {
         const std::optional<QString> tagTitle = tag->title();
@@ -148,7 +159,7 @@ void CVTListTableCellView::clear() {
     titleLabel_->setToolTip(QString());
     urlLabel_->clear();
     urlLabel_->setToolTip(QString());
-    for (QWidget* pill : tagPanel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete pill;
+    dropPills(tagPanel_);
     for (QLabel* label : {languageLabel_, starCountLabel_, forkCountLabel_}) {
         if (label) label->clear();
     }

@@ -7,7 +7,7 @@ namespace corvat {
 
 // The cell of a tag row: the row's name as plain text, elided when it does not fit, over the row
 // view. Cells are drawn, not made: one cell serves every row, however many tags there are.
-class CVTTagTableCell : public QStyledItemDelegate {
+class CVTTagTableCell final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 30;

@@ -7,7 +7,7 @@ namespace corvat {
 
 // A plain view filled with one opaque colour: the backing of the tag panel, the filter bar and
 // the add-URL banner.
-class FilledView : public QWidget {
+class FilledView final : public QWidget {
     Q_OBJECT
 public:
     FilledView(const QString& name, const QColor& colour, QWidget* parent = nullptr);

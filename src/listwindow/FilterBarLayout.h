@@ -9,7 +9,7 @@ namespace corvat {
 // Where the filter bar's pills go: left to right in rows 25 apart, a new row when a pill would
 // pass the right limit. Rows are counted from the top; the bar is one row high at first and grows
 // downwards by a row at a time, so a pill keeps its place when the bar grows or shrinks.
-class FilterBarLayout {
+class FilterBarLayout final {
 public:
     static constexpr int kFirstX = 10;        // x of the first pill of every row
     static constexpr int kPillHeight = 18;

@@ -1,5 +1,9 @@
 #include "listwindow/FoldQueue.h"
 
+#include <QPointer>
+
+#include <memory>
+
 namespace corvat {
 
 namespace {
@@ -30,9 +34,10 @@ void FoldQueue::runWaiting() {
         waiting_.pop_front();
         running_ = true;
         const auto turn = std::make_shared<Turn>();
-        const std::weak_ptr<int> alive = alive_;
-        const Done done = [this, alive, turn] {
-            if (alive.expired() || turn->finished) return;  // the queue is gone, or done came already
+        // A late completion of a queue that is gone does nothing.
+        const QPointer<FoldQueue> self(this);
+        const Done done = [this, self, turn] {
+            if (!self || turn->finished) return;  // the queue is gone, or done came already
             turn->finished = true;
             if (turn->inCall) return;  // the loop below goes on
             running_ = false;

@@ -4,7 +4,6 @@
 
 #include <deque>
 #include <functional>
-#include <memory>
 
 namespace corvat {
 
@@ -18,7 +17,7 @@ namespace corvat {
 // when one was, it calls done once the fold has run. A request that starts nothing (the fold
 // refused, or nothing to do) answers false, puts the window in the state the fold would have left
 // it in, and the queue goes on at once. Main thread only.
-class FoldQueue : public QObject {
+class FoldQueue final : public QObject {
     Q_OBJECT
 public:
     using Done = std::function<void()>;
@@ -42,8 +41,6 @@ private:
     std::deque<Request> waiting_;
     bool running_ = false;
     bool draining_ = false;
-    // Gone with the queue, so that a late completion does nothing.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace corvat

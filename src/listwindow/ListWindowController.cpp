@@ -1,7 +1,10 @@
 #include "listwindow/ListWindowController.h"
 
 #include "listwindow/CVTListTableRowView.h"
+#include "listwindow/FoldQueue.h"
 #include "listwindow/ListImages.h"
+#include "listwindow/PasteboardUrlOffer.h"
+#include "listwindow/TagListViewController.h"
 #include "controls/TitleBarWindow.h"
 #include "controls/WindowCentering.h"
 #include "platform/StringTable.h"
@@ -14,6 +17,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 
 namespace corvat {
 
@@ -23,8 +27,13 @@ constexpr int kDesignBarWidth = 375;  // the bar width the search field and butt
 
 }  // namespace
 
-ListWindowController::ListWindowController(AppContext& context, QObject* parent)
-    : ListWindow(parent), store_(context.objectStore()), client_(context.apiClient()), saver_(context) {
+ListWindowController::ListWindowController(AppContext& context, QObject* parent, ListWindowTiming timing)
+    : ListWindow(parent),
+      store_(context.objectStore()),
+      client_(context.apiClient()),
+      saver_(context),
+      timing_(timing),
+      folds_(new FoldQueue(this)) {
     windowDidLoad();
 }
 
@@ -56,8 +65,15 @@ void ListWindowController::initWindowUI() {
         [](QPainter& painter, const QRect& bounds) { painter.fillRect(bounds, CVTListTableRowView::backgroundColor()); });
     barView_ = window->barView();
     barView_->installEventFilter(this);
-    listTableView_ = new CVTTableView;
-    window->setContentView(listTableView_);
+    // The content's children are placed by hand: the folds move the list, and a layout would
+    // put it back.
+    contentView_ = new QWidget;
+    contentView_->setObjectName(QStringLiteral("ListWindowContent"));
+    window->setContentView(contentView_);
+    contentView_->installEventFilter(this);
+    listTableView_ = new CVTTableView(contentView_);
+    listTableView_->setGeometry(contentView_->rect());
+    contentSize_ = contentView_->size();
     QPalette palette = listTableView_->viewport()->palette();
     palette.setColor(QPalette::Window, CVTListTableRowView::backgroundColor());
     palette.setColor(QPalette::Base, CVTListTableRowView::backgroundColor());  // a viewport fills with Base
@@ -89,14 +105,6 @@ void ListWindowController::initTagButton() {
     connect(tagButton_, &QPushButton::clicked, this, [this] { toggleTagView(); });
 }
 
-void ListWindowController::initTagView() {}
-
-void ListWindowController::toggleTagView() {}
-
-void ListWindowController::filterViewControllerDidCloseFilter() {}
-
-void ListWindowController::addPasteboardUrl(const QString&) {}
-
 void ListWindowController::configTableView() {
     rows_ = std::make_unique<PostListSource>(store_, *listTableView_);
     actions_ = new PostRowActions(*rows_, client_, saver_, mainWindow_.get(), this);
@@ -106,6 +114,8 @@ void ListWindowController::configTableView() {
     listTableView_->setDataSource(rows_.get());
     connect(listTableView_, &CVTTableView::boundsChanged, this, [this] { rows_->boundsChanged(); });
     connect(listTableView_, &CVTTableView::rowDoubleClicked, actions_, &PostRowActions::openBookmark);
+    offer_ = new PasteboardUrlOffer(store_, contentView_, this, timing_.bannerDismissMs);
+    connect(offer_, &PasteboardUrlOffer::addUrlRequested, this, &ListWindow::addUrlRequested);
 }
 
 void ListWindowController::layoutBar() {
@@ -141,6 +151,11 @@ bool ListWindowController::isMainWindow() const {
 }
 
 void ListWindowController::reloadData() {
+    reloadList();
+    if (tagListVC_) tagListVC_->reload();
+}
+
+void ListWindowController::reloadList() {
     stopAndHideIndicator();
     rows_->reload();
 }
@@ -175,10 +190,6 @@ void ListWindowController::tagListViewControllerDidSelectTags(const QStringList&
     rows_->setBaseRequest(PostSearchIndex::BaseRequest::AllPosts, titles);
 }
 
-void ListWindowController::clickTag(const QString&) {
-    // The tag pills filter through the filter bar, which comes with the tag column.
-}
-
 bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mainWindow_.get() && event->type() == QEvent::WindowActivate) {
         windowDidBecomeKey();
@@ -186,6 +197,8 @@ bool ListWindowController::eventFilter(QObject* watched, QEvent* event) {
         windowDidResignKey();
     } else if (watched == barView_ && event->type() == QEvent::Resize) {
         layoutBar();
+    } else if (watched == contentView_ && event->type() == QEvent::Resize) {
+        layoutContent(static_cast<const QResizeEvent*>(event)->size());
     } else if (watched == searchField_ && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
                (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "controls/TitleBarWindow.h"
+#include "listwindow/CVTAddPostFloatViewController.h"
+#include "listwindow/CVTFilterViewController.h"
+#include "listwindow/CVTFilterViewControllerDelegate.h"
 #include "listwindow/CVTTableView.h"
 #include "listwindow/PostListSource.h"
 #include "listwindow/PostRowActions.h"
+#include "listwindow/TagListViewControllerDelegate.h"
 #include "store/PostSaver.h"
 #include "windows/ListWindow.h"
 
@@ -26,19 +30,38 @@ namespace corvat {
 
 class AppContext;
 class CVTAPIClient;
+class FoldQueue;
 class ListWindowKeyMonitor;
 class ObjectStore;
+class PasteboardUrlOffer;
 class Post;
+class TagListViewController;
+
+// How long the window's own animations take: the folds' durations are multiplied by foldScale,
+// and the add-URL banner goes after bannerDismissMs.
+struct ListWindowTiming {
+    double foldScale = 1.0;
+    int bannerDismissMs = CVTAddPostFloatViewController::kDismissAfterMs;
+};
 
 // The main window: the account's bookmarks newest first under a tall bar holding the search
 // field and the tag button. The rows, their cells and the shortcut hints are kept by a
 // PostListSource; the actions on a bookmark are a PostRowActions'. Made once per process; closing
 // the window keeps the controller and its state.
-class ListWindowController final : public ListWindow, public CVTTableViewKeyEventDelegate {
+//
+// Beside the list a tag panel folds out from the left (the tag list), above it a filter bar of
+// tag pills folds down, and under the window's bar the add-URL banner shows a URL found on the
+// clipboard. The content's children are placed by hand (ListWindowLayout), since the folds move
+// the list. Every fold goes through one FoldQueue, so a fold asked for while another runs waits
+// for it; at most one of the panel and the bar is shown.
+class ListWindowController final : public ListWindow,
+                                   public CVTTableViewKeyEventDelegate,
+                                   public TagListViewControllerDelegate,
+                                   public CVTFilterViewControllerDelegate {
     Q_OBJECT
 public:
     // The context (the store, the service client) must outlive the controller.
-    explicit ListWindowController(AppContext& context, QObject* parent = nullptr);
+    explicit ListWindowController(AppContext& context, QObject* parent = nullptr, ListWindowTiming timing = {});
     ~ListWindowController() override;
 
     // ListWindow
@@ -46,7 +69,8 @@ public:
     void showAndCenter() override;
     void close() override;
     bool isMainWindow() const override;
-    // The store changed (a sync, an add, a re-read): the index is brought up to date first.
+    // The store changed (a sync, an add, a re-read): the index is brought up to date first, and
+    // the tag list reloads after the list.
     void reloadData() override;
     void toggleTagView() override;
     void dismissShortcutHint() override;
@@ -70,13 +94,38 @@ public:
     void tagListViewControllerDidSelectAll();
     void tagListViewControllerDidSelectNoTag();
     void tagListViewControllerDidSelectTags(const QStringList& titles);
+    // TagListViewControllerDelegate
+    void tagListViewControllerDidSelectAll(TagListViewController*) override { tagListViewControllerDidSelectAll(); }
+    void tagListViewControllerDidSelectNoTag(TagListViewController*) override { tagListViewControllerDidSelectNoTag(); }
+    void tagListViewControllerDidSelectTags(TagListViewController*, const QStringList& titles) override {
+        tagListViewControllerDidSelectTags(titles);
+    }
 
-    // The tag column, the filter bar and the pasteboard banner come later; until then there is no
-    // tag list to make, no column to fold and no bar or banner to close.
+    // The tag panel and the filter bar.
     void initTagView();
-    void filterViewControllerDidCloseFilter();
-    QWidget* floatVC() const { return nullptr; }
-    QWidget* filterVC() const { return nullptr; }
+    TagListViewController* tagListVC() const { return tagListVC_; }
+    QWidget* contentView() const { return contentView_; }
+    // The tag panel is shown or unfolding.
+    bool isVisibale() const { return isVisibale_; }
+    // A tag-panel toggle is under way.
+    bool isAnimating() const { return isAnimating_; }
+    // The filter bar that takes pills, or none; a bar folding away after its close is none.
+    CVTFilterViewController* filterVC() const { return filterVC_; }
+    // A row's tag pill: the title is toggled in the filter bar, made when there is none.
+    void clickTag(const QString& title);
+    void updateFilterTag(const QString& title);
+    // Closes the filter bar that is up, if any.
+    void filterViewControllerDidCloseFilter() { filterViewControllerDidCloseFilter(nullptr); }
+    // CVTFilterViewControllerDelegate
+    void filterViewControllerDidChangeHeight(CVTFilterViewController* bar, double change) override;
+    void filterViewControllerDidClickFilter(CVTFilterViewController* bar, const QString& title) override;
+    void filterViewControllerDidCloseFilter(CVTFilterViewController* bar) override;
+    // The folds that run or wait.
+    FoldQueue* foldQueue() const { return folds_; }
+
+    // The add-URL banner that is up, or none.
+    CVTAddPostFloatViewController* floatVC() const;
+    const QStringList& ignoredUrls() const;
 
     // Re-fills the rows in view and takes every row's height anew (the show-URL setting changed).
     void refreshCurrentRows() { rows_->refreshCurrentRows(); }
@@ -143,8 +192,18 @@ private:
     void initTagButton();
     void configTableView();
     void stopAndHideIndicator();
-    void clickTag(const QString& title);
     void layoutBar();
+    // The bookmark list alone, from the store as it is now.
+    void reloadList();
+
+    // The tag panel and the filter bar; each fold waits in the queue for its turn.
+    void showTagView();
+    void hideTagView();
+    void tagViewShown();
+    void tagViewHidden();
+    void showFilterView(CVTFilterViewController* bar);
+    void hideFilterView(CVTFilterViewController* bar, double duration);
+    void layoutContent(const QSize& newSize);
 
     // Key commands.
     void configKeyCommands();
@@ -152,16 +211,25 @@ private:
     ObjectStore& store_;
     CVTAPIClient& client_;
     PostSaver saver_;
+    ListWindowTiming timing_;
     std::unique_ptr<TitleBarWindow> mainWindow_;
     QWidget* barView_ = nullptr;
+    QWidget* contentView_ = nullptr;
+    QSize contentSize_;  // the content's size its children were last placed for
     CVTTableView* listTableView_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QPushButton* tagButton_ = nullptr;
     QProgressBar* indicator_ = nullptr;
     std::unique_ptr<PostListSource> rows_;  // made with the table, at load
     PostRowActions* actions_ = nullptr;     // a child, made at load
+    TagListViewController* tagListVC_ = nullptr;  // a child, made at load
+    QPointer<CVTFilterViewController> filterVC_;
+    FoldQueue* folds_ = nullptr;                  // a child
+    PasteboardUrlOffer* offer_ = nullptr;         // a child, made at load
     bool isVisibale_ = false;
     bool isAnimating_ = false;
+    bool tagViewWanted_ = false;  // the running toggle ends with the panel shown
+    bool barSettled_ = false;     // the bar that is up has unfolded
     ListWindowKeyMonitor* keyMonitor_ = nullptr;  // a child, made at load
     QObject* eventMonitor_ = nullptr;
 };

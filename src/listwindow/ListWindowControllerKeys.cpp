@@ -41,11 +41,6 @@ void ListWindowController::windowDidResignKey() {
     eventMonitor_ = nullptr;
 }
 
-void ListWindowController::leftArrowPressedInTableView(CVTTableView*) {
-    // While the tag column is shown its table takes the focus; the column comes with the tag
-    // list, and until then it is never shown (isVisibale_ stays false), so Left does nothing.
-}
-
 void ListWindowController::blankPressedInTableView(CVTTableView*) {
     editPost();
 }

@@ -12,7 +12,7 @@ namespace corvat {
 // undo that; when the content is resized each child keeps its frame by its springs and struts.
 // Every frame here is in Qt's top-left coordinates; frames measured from the bottom left are
 // converted with fromBottomLeft, here only.
-class ListWindowLayout {
+class ListWindowLayout final {
 public:
     // Springs (a flexible size or margin) in Qt's terms: the top margin is the one at the top of
     // the screen. A part that is not flexible keeps its size.

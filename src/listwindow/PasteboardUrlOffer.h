@@ -19,7 +19,7 @@ class ObjectStore;
 // URL that arrives while a banner is up counts as offered and is never shown; a URL that a stored
 // bookmark has is not recorded, so it is offered once that bookmark is gone. URLs are compared
 // exactly. The list window owns one; main thread only.
-class PasteboardUrlOffer : public QObject, private CVTAddPostFloatViewControllerDelegate {
+class PasteboardUrlOffer final : public QObject, private CVTAddPostFloatViewControllerDelegate {
     Q_OBJECT
 public:
     // host: the view the banner is put over (the list window's content, right under its bar).

@@ -43,7 +43,7 @@ void PostListSource::rebuild() {
     if (oldRow < 0) return;
     if (const std::optional<std::size_t> row = items_.rowOf(selected)) {
         table_.selectRow(int(*row));
-    } else if (std::size_t(oldRow) < items_.size()) {
+    } else if (!selected.isAlive() && std::size_t(oldRow) < items_.size()) {
         table_.selectRow(oldRow);
     } else {
         table_.selectRow(-1);

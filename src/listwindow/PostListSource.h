@@ -37,11 +37,13 @@ public:
     void load();
     // The store changed: the index is brought up to date first.
     void reload();
-    // The rows anew from the index; the selection stays on its bookmark, or keeps its row number
-    // when that one is no longer listed.
+    // The rows anew from the index; the selection stays on its bookmark. A bookmark still stored
+    // but no longer listed leaves nothing selected; a deleted one leaves its row number selected.
     void rebuild();
     void search(const QString& keyword);
     void setBaseRequest(PostSearchIndex::BaseRequest request, const QStringList& filterKeys);
+    // The tag filter for the next rebuild; the base request stays.
+    void setFilterKeys(const QStringList& filterKeys) { filterKeys_ = filterKeys; }
 
     const PostRows& items() const { return items_; }
     std::shared_ptr<Post> selectedPost() const;

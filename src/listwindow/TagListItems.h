@@ -25,7 +25,7 @@ struct TagListItem {
 
 // The rows of the tag list as an item model: the display role is the row's name, the tooltip its
 // name escaped (tooltips are rich text when they look like it).
-class TagListItems : public QAbstractListModel {
+class TagListItems final : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;

@@ -22,7 +22,7 @@ class TagListViewControllerDelegate;
 // Several rows can be selected (Ctrl- and Shift-click) and the selection can be empty; every
 // change the user makes is reported to the delegate once, as it ends up. The fixed rows never
 // stay selected together with other rows. Main thread only.
-class TagListViewController : public QObject {
+class TagListViewController final : public QObject {
     Q_OBJECT
 public:
     static QColor viewBackgroundColor() { return QColor(52, 73, 94); }

@@ -143,6 +143,12 @@ void CVTPresentLayer::showMainWindowForUser(const QString& /*userName*/) {
         if (listWindow_) {
             connect(listWindow_.get(), &ListWindow::editPostRequested, this, &CVTPresentLayer::editPost);
             connect(listWindow_.get(), &ListWindow::addPostRequested, this, [this] { addPost(); });
+            connect(listWindow_.get(), &ListWindow::addUrlRequested, this, [this](const QString& url) {
+                PostDraft draft;
+                draft.url = url;
+                draft.title = QString();
+                addPost(draft);
+            });
             if (mainMenu_) listWindow_->setMainMenu(mainMenu_);
         }
     }

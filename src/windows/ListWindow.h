@@ -38,6 +38,9 @@ signals:
     void editPostRequested(const std::shared_ptr<corvat::Post>& post);
     // The user asked to add a bookmark.
     void addPostRequested();
+    // The user asked to add a bookmark for this URL (the clipboard banner's Add); a stored URL is
+    // edited instead.
+    void addUrlRequested(const QString& url);
 };
 
 }  // namespace corvat

@@ -214,3 +214,23 @@ TEST(FoldQueueTest, AToggleTwiceWithinOneFoldEndsWhereItBegan) {
 }
 
 }  // namespace
+
+TEST(FoldQueueTest, ADoneThatComesAfterTheQueueIsGoneDoesNothing) {
+    FoldQueue::Done late;
+    bool secondRan = false;
+    {
+        FoldQueue queue;
+        queue.enqueue([&](const FoldQueue::Done& done) {
+            late = done;
+            return true;
+        });
+        queue.enqueue([&](const FoldQueue::Done&) {
+            secondRan = true;
+            return false;
+        });
+        EXPECT_TRUE(queue.isRunning());
+    }
+    ASSERT_TRUE(late);
+    late();  // would walk a freed queue
+    EXPECT_FALSE(secondRan);
+}

@@ -1,6 +1,7 @@
 #include "ListTestStore.h"
 
 #include "listwindow/CVTListTableCellView.h"
+#include "listwindow/FoldQueue.h"
 #include "listwindow/ListWindowController.h"
 #include "listwindow/ListImages.h"
 #include "store/CVTDefaults.h"
@@ -47,6 +48,16 @@ public:
 class ListWindowKeyCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override { CVTDefaults::suite()->setBool(CVTDefaultsShowUrl, false); }
+    // The fold state is the whole program's: a tag panel or filter bar that a test opened folds
+    // away again for the tests after it.
+    void TearDown() override {
+        if (!list) return;
+        const auto folded = [&] { return !list->isAnimating() && !list->foldQueue()->isRunning(); };
+        EXPECT_TRUE(QTest::qWaitFor(folded, 3000));
+        if (list->isVisibale()) list->toggleTagView();
+        if (list->filterVC()) list->filterViewControllerDidCloseFilter();
+        EXPECT_TRUE(QTest::qWaitFor(folded, 3000));
+    }
 
     // Untagged bookmarks of 50 points each, "Bookmark 0" on top; a window showing 12.8 of them,
     // active, with the focus on the table.
@@ -259,22 +270,25 @@ TEST_F(ListWindowKeyCommandsTest, ClickingATagPillOrTheTagButtonLeavesTheKeyboar
     const auto pills = cell->tagPanel()->findChildren<QAbstractButton*>();
     ASSERT_EQ(pills.size(), 1);
 
+    // The pill filters the list down to its bookmark, which stays selected.
     QTest::mouseClick(pills.front(), Qt::LeftButton);
     EXPECT_EQ(focus(), table);
     press(Qt::Key_Space, Qt::NoModifier, kXSpace, " ");  // edits the selected bookmark
     EXPECT_EQ(edits, 1);
-    press(Qt::Key_Down, Qt::NoModifier, kXDown);
-    EXPECT_EQ(table->selectedRow(), 1);
+    EXPECT_EQ(table->numberOfRows(), 1);
 
+    // The tag button folds the bar away (the filter goes) and the tag panel in; until the panel
+    // has unfolded the keyboard stays with the table.
     QTest::mouseClick(list.tagButton(), Qt::LeftButton);
     EXPECT_EQ(focus(), table);
     press(Qt::Key_Down, Qt::NoModifier, kXDown);
-    EXPECT_EQ(table->selectedRow(), 2);
+    EXPECT_EQ(table->selectedRow(), 1);
 
     // From the search field too, the keyboard stays where it was.
     list.searchField()->setFocus();
     QTest::mouseClick(list.tagButton(), Qt::LeftButton);
     EXPECT_EQ(focus(), list.searchField());
+
 }
 
 TEST_F(ListWindowKeyCommandsTest, LeftCtrlShowsHintsOnTheFirstTenVisibleRows) {

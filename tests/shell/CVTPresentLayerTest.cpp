@@ -242,6 +242,23 @@ TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) 
         EXPECT_EQ(factory->lastEditor()->draft.url, "https://page.example/");
     }
 
+    // The clipboard banner's Add: the editor on a draft of the URL, without asking the browser; a
+    // stored URL is edited instead. Cancel leaves the store as it was.
+    const std::size_t posts = context.store->fetchAllRecords(kPostEntity).size();
+    for (const auto& [url, type] : {std::pair{QStringLiteral("https://clipboard.example/"), CVTUpdateType::Add},
+                                    std::pair{kStoredUrl, CVTUpdateType::Edit}}) {
+        SCOPED_TRACE(url.toStdString());
+        QFile::remove(scripts.filePath("asked"));
+        emit factory->list->addUrlRequested(url);
+        ASSERT_TRUE(factory->lastEditor());
+        EXPECT_EQ(factory->lastEditor()->type, type);
+        EXPECT_EQ(factory->lastEditor()->draft.url, url);
+        EXPECT_FALSE(captureAsked());
+        factory->lastEditor()->cancel();
+        EXPECT_EQ(context.store->fetchAllRecords(kPostEntity).size(), posts);
+    }
+    EXPECT_FALSE(Post::findByUrl(*context.store, QStringLiteral("https://clipboard.example/")));
+
     emit bizLayer.reopenProperWindowRequested();
     EXPECT_EQ(factory->count("list.showAndCenter"), 1);
 
