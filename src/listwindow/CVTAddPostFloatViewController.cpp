@@ -48,7 +48,8 @@ CVTAddPostFloatViewController::CVTAddPostFloatViewController(const QString& url,
     hintLabel_ = plainLabel(view_, systemFont(13, true));
     hintLabel_->setText(StringTable::text("Float_Add_Url_Hint"));
     urlLabel_ = plainLabel(view_, systemFont(12, false));
-    urlLabel_->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(displayText(url, DisplayLines::Kept).toHtmlEscaped()));
+    const QString shownUrl = displayText(url, DisplayLines::Kept);
+    urlLabel_->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(shownUrl.toHtmlEscaped()));
 
     addBtn_ = new QPushButton(StringTable::text("Button_Add"), view_);
     addBtn_->setFocusPolicy(Qt::NoFocus);

@@ -87,7 +87,9 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
     const QString title = displayText(post.title().value_or(QString()));
     QString tooltip = title;
     const std::optional<QString> desc = post.desc();
-    if (desc && !desc->isEmpty()) tooltip += QStringLiteral("\n\n") + displayText(*desc, DisplayLines::Kept, kDescriptionLength);
+    if (desc && !desc->isEmpty()) {
+        tooltip += QStringLiteral("\n\n") + displayText(*desc, DisplayLines::Kept, kDescriptionLength);
+    }
     // Tooltips are rich text when they look like it: outside text is always escaped first.
     const QString escapedTooltip = tooltip.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(tooltip.toHtmlEscaped());
 
@@ -114,8 +116,9 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
         setFaviconURL(url);
     }
 
-    urlLabel_->setText(QUrl(url).host());
-    urlLabel_->setToolTip(url.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(url.toHtmlEscaped()));
+    urlLabel_->setText(displayText(QUrl(url).host()));
+    urlLabel_->setToolTip(url.isEmpty() ? QString()
+                                        : QStringLiteral("<p>%1</p>").arg(displayText(url).toHtmlEscaped()));
     showUrl_ = showUrl;
     urlLabel_->setVisible(showUrl);
 
