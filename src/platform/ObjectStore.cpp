@@ -186,8 +186,9 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
     if (!d.schema.migrate(db, int(*version), &error)) {
         return fail(SetupStatus::MigrationFailed, QStringLiteral("The database could not be updated: ") + error);
     }
-    // A file left in another journal mode is switched over here, which needs its folder writable.
-    if (db.queryText(QStringLiteral("PRAGMA journal_mode=WAL")) != QLatin1String("wal")) {
+    // A file left in another journal mode is switched over here, which fails when its folder cannot
+    // be written. (Where SQLite cannot keep a WAL it answers with the mode it stays in: that works.)
+    if (db.queryText(QStringLiteral("PRAGMA journal_mode=WAL")).isEmpty()) {
         return fail(SetupStatus::CannotOpen, openFailure(db));
     }
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
