@@ -13,7 +13,7 @@
 
 #include "platform/ObjectStore.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -258,7 +258,11 @@ int main(int argc, char** argv) {
         }
     }
     int restCount = int(rest.size());
-    QCoreApplication app(restCount, rest.data());
+    // The list benchmarks fill and draw cells; without a display they draw off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(restCount, rest.data());
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

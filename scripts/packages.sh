@@ -4,7 +4,7 @@ CORVAT_BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-de
   libsimdjson-dev libsqlite3-dev qtkeychain-qt6-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev"
 CORVAT_RUN_PACKAGES="dbus-x11 gnome-keyring xdg-utils"
 CORVAT_TEST_PACKAGES="libgtest-dev googletest libbenchmark-dev xvfb xauth dbus gnome-keyring xdotool
-  trayer openbox sqlite3 openssl imagemagick x11-utils libsecret-tools"
+  trayer openbox sqlite3 openssl imagemagick x11-utils libsecret-tools xclip"
 # clang with its libFuzzer and sanitizer runtimes, for the fuzz targets (scripts/fuzz).
 CORVAT_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 

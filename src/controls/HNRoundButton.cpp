@@ -1,5 +1,7 @@
 #include "controls/HNRoundButton.h"
 
+#include "controls/DisplayText.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeySequence>
@@ -32,11 +34,12 @@ HNRoundButton::HNRoundButton(const QString& title, const QRect& frame, const QCo
       radius_(radius),
       titleFont_(titleFont()),
       textColor_(textColor),
-      alignment_(Qt::AlignHCenter | Qt::AlignTop) {
+      alignment_(Qt::AlignHCenter | Qt::AlignTop),
+      shownTitle_(displayText(title)) {
     QRect geometry = frame;
     if (geometry.width() == 0) {
         // Widgets are whole pixels: the title's width is rounded up so it never gets clipped.
-        const double titleWidth = QFontMetricsF(titleFont_).horizontalAdvance(title);
+        const double titleWidth = QFontMetricsF(titleFont_).horizontalAdvance(shownTitle_);
         geometry.setWidth(int(std::ceil(titleWidth + kHorizontalPadding)));
     }
     if (geometry.height() == 0) geometry.setHeight(kDefaultHeight);
@@ -68,7 +71,7 @@ void HNRoundButton::paintEvent(QPaintEvent*) {
     painter.setFont(titleFont_);
     painter.setPen(textColor_);
     painter.setClipRect(r);
-    painter.drawText(r, int(alignment_) | Qt::TextWordWrap, text());
+    painter.drawText(r, int(alignment_) | Qt::TextWordWrap, shownTitle_);
 }
 
 void HNRoundButton::mousePressEvent(QMouseEvent* event) {

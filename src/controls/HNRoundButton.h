@@ -11,7 +11,8 @@ namespace corvat {
 
 // The tag pill: a rounded rectangle in its background colour with the title centred in its text
 // colour, in the 11-pixel system font, and the pointing-hand cursor. A plain click emits clicked();
-// an Alt-click only calls clickWithOptionKeyCallback. It never takes the keyboard focus.
+// an Alt-click only calls clickWithOptionKeyCallback. It never takes the keyboard focus. The title
+// (a tag from outside) is drawn as displayText shows it; text() stays the title as given.
 class HNRoundButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ private:
     QFont titleFont_;
     QColor textColor_;
     Qt::Alignment alignment_;
+    QString shownTitle_;
     QSize sizeHint_;
     OptionClickCallback clickWithOptionKeyCallback_;
 };

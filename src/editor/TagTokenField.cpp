@@ -1,5 +1,7 @@
 #include "editor/TagTokenField.h"
 
+#include "controls/DisplayText.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
@@ -139,7 +141,7 @@ void TagTokenField::rebuildChips() {
     for (const QString& token : tokens_) {
         auto* chip = new QLabel(this);
         chip->setTextFormat(Qt::PlainText);
-        chip->setText(token);
+        chip->setText(displayText(token));
         chip->setStyleSheet(QStringLiteral("QLabel { background: #d5dbdb; color: #2c3e50; border-radius: 7px;"
                                            " padding: 0px 6px; }"));
         chip->adjustSize();

@@ -3,6 +3,7 @@
 #include "listwindow/FilledView.h"
 #include "listwindow/CVTAddPostFloatViewControllerDelegate.h"
 #include "listwindow/ListWindowLayout.h"
+#include "controls/DisplayText.h"
 #include "platform/StringTable.h"
 
 #include <QEvent>
@@ -38,14 +39,6 @@ QLabel* plainLabel(QWidget* parent, const QFont& font) {
     return label;
 }
 
-// The URL as one line: breaks and other control characters would make a label of several lines.
-QString oneLine(QString text) {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = QLatin1Char(' ');
-    }
-    return text;
-}
-
 }  // namespace
 
 CVTAddPostFloatViewController::CVTAddPostFloatViewController(const QString& url, QObject* parent, int dismissAfterMs)
@@ -55,7 +48,8 @@ CVTAddPostFloatViewController::CVTAddPostFloatViewController(const QString& url,
     hintLabel_ = plainLabel(view_, systemFont(13, true));
     hintLabel_->setText(StringTable::text("Float_Add_Url_Hint"));
     urlLabel_ = plainLabel(view_, systemFont(12, false));
-    urlLabel_->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(url.toHtmlEscaped()));
+    const QString shownUrl = displayText(url, DisplayLines::Kept);
+    urlLabel_->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(shownUrl.toHtmlEscaped()));
 
     addBtn_ = new QPushButton(StringTable::text("Button_Add"), view_);
     addBtn_->setFocusPolicy(Qt::NoFocus);
@@ -130,7 +124,7 @@ void CVTAddPostFloatViewController::layoutParts() {
     const int textWidth = std::max(0, width - 3 * kInset - kButtonWidth);
     hintLabel_->setGeometry(kInset, 7, textWidth, 18);
     urlLabel_->setGeometry(kInset, 27, textWidth, 16);
-    urlLabel_->setText(QFontMetrics(urlLabel_->font()).elidedText(oneLine(url_), Qt::ElideMiddle, textWidth));
+    urlLabel_->setText(QFontMetrics(urlLabel_->font()).elidedText(displayText(url_), Qt::ElideMiddle, textWidth));
     addBtn_->setGeometry(width - kInset - kButtonWidth, (kHeight - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
 }
 

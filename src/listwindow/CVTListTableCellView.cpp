@@ -2,6 +2,7 @@
 
 #include "listwindow/CVTListTableRowView.h"
 #include "listwindow/ListImages.h"
+#include "controls/DisplayText.h"
 #include "controls/HNRoundButton.h"
 #include "store/Entities.h"
 #include "store/StringHelpers.h"
@@ -47,6 +48,8 @@ QLabel* plainLabel(QWidget* parent, int pixelSize, const QColor& color) {
 }
 
 constexpr int kUnreadMarkSize = 6;
+// A description in a tooltip is cut further on than a line.
+constexpr qsizetype kDescriptionLength = 4 * kDisplayTextLength;
 
 // The unread mark: a square of RGB(52, 152, 219) with corners of radius 3.
 QPixmap unreadMarkImage() {
@@ -92,10 +95,12 @@ CVTListTableCellView::CVTListTableCellView(bool repoCell, QWidget* parent) : QWi
 
 void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::function<void(const QString&)>& clickTag,
                                      int shortcutHint) {
-    const QString title = post.title().value_or(QString());
+    const QString title = displayText(post.title().value_or(QString()));
     QString tooltip = title;
     const std::optional<QString> desc = post.desc();
-    if (desc && !desc->isEmpty()) tooltip += QStringLiteral("\n\n") + *desc;
+    if (desc && !desc->isEmpty()) {
+        tooltip += QStringLiteral("\n\n") + displayText(*desc, DisplayLines::Kept, kDescriptionLength);
+    }
     // Tooltips are rich text when they look like it: outside text is always escaped first.
     const QString escapedTooltip = tooltip.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(tooltip.toHtmlEscaped());
 
@@ -103,7 +108,7 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
 
     if (repoCell_) {
         const Repo* repo = post.repo();
-        languageLabel_->setText(repo ? repo->language().value_or(QString()) : QString());
+        languageLabel_->setText(repo ? displayText(repo->language().value_or(QString())) : QString());
         starCountLabel_->setText(repo ? countText(repo->stargazersCount()) : QString());
         forkCountLabel_->setText(repo ? countText(repo->forksCount()) : QString());
     }
@@ -122,8 +127,9 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
         setFaviconURL(url);
     }
 
-    urlLabel_->setText(QUrl(url).host());
-    urlLabel_->setToolTip(url.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(url.toHtmlEscaped()));
+    urlLabel_->setText(displayText(QUrl(url).host()));
+    urlLabel_->setToolTip(url.isEmpty() ? QString()
+                                        : QStringLiteral("<p>%1</p>").arg(displayText(url).toHtmlEscaped()));
     showUrl_ = showUrl;
     urlLabel_->setVisible(showUrl);
 

@@ -2,6 +2,8 @@
 
 #include "listwindow/CVTTagRowView.h"
 
+#include "controls/DisplayText.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
@@ -21,9 +23,8 @@ void CVTTagTableCell::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(font);
     painter->setPen(textColor());
     const QRect textRect = option.rect.adjusted(kTextInset, 0, -kTextInset, 0);
-    // A name from outside is drawn as it stands, on one line.
-    QString name = index.data(Qt::DisplayRole).toString();
-    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // A name from outside, on one line.
+    const QString name = corvat::displayText(index.data(Qt::DisplayRole).toString());
     const QString shown = QFontMetrics(font).elidedText(name, Qt::ElideRight, textRect.width());
     painter->drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), shown);
     painter->restore();

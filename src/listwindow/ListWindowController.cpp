@@ -5,6 +5,7 @@
 #include "listwindow/ListImages.h"
 #include "listwindow/PasteboardUrlOffer.h"
 #include "listwindow/TagListViewController.h"
+#include "controls/DisplayText.h"
 #include "controls/TitleBarWindow.h"
 #include "controls/WindowCentering.h"
 #include "platform/StringTable.h"
@@ -184,7 +185,7 @@ void ListWindowController::tagListViewControllerDidSelectNoTag() {
 }
 
 void ListWindowController::tagListViewControllerDidSelectTags(const QStringList& titles) {
-    mainWindow_->setWindowTitle(titles.size() == 1 ? titles.front() : QString());
+    mainWindow_->setWindowTitle(titles.size() == 1 ? displayText(titles.front()) : QString());
     if (filterVC()) filterViewControllerDidCloseFilter();
     stopAndHideIndicator();
     rows_->setBaseRequest(PostSearchIndex::BaseRequest::AllPosts, titles);

@@ -1,5 +1,6 @@
 #include "listwindow/TagListItems.h"
 
+#include "controls/DisplayText.h"
 #include "platform/StringTable.h"
 
 namespace corvat {
@@ -41,7 +42,7 @@ QVariant TagListItems::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return item.name();
     case Qt::ToolTipRole: {
-        const QString name = item.name();
+        const QString name = displayText(item.name());
         if (name.isEmpty()) return {};
         return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(name.toHtmlEscaped());
     }

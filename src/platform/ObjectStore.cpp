@@ -40,6 +40,21 @@ bool caselessLess(const QString& a, const QString& b) {
     return a.size() < b.size();
 }
 
+// Why the store's connection could not read or write the file, in the words of the open failures.
+// SQLite reports a folder where its journal cannot be made as a read-only database.
+QString openFailure(const SqlConnection& db) {
+    if (sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_DIRECTORY) {
+        return QStringLiteral("The database's folder cannot be written, so its journal cannot be made there.");
+    }
+    switch (sqlite3_errcode(db.handle())) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return QStringLiteral("The file is not a readable database: ") + db.errorText();
+    default:
+        return QStringLiteral("The database could not be read: ") + db.errorText();
+    }
+}
+
 std::optional<double> numeric(const AttributeValue& value) {
     if (const auto* number = std::get_if<double>(&value)) return *number;
     if (const auto* flag = std::get_if<bool>(&value)) return *flag ? 1.0 : 0.0;
@@ -154,9 +169,13 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
                     QStringLiteral("The database could not be opened: ") + db.errorText());
     }
 
+    // A file the program may not write is opened read-only by SQLite: every save would fail.
+    if (sqlite3_db_readonly(db.handle(), "main") == 1) {
+        return fail(SetupStatus::CannotOpen, QStringLiteral("The database file cannot be written."));
+    }
     // Nothing is written before the file has proven to be a readable database of a known version.
     if (!db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        return fail(SetupStatus::CannotOpen, QStringLiteral("The file is not a readable database."));
+        return fail(SetupStatus::CannotOpen, openFailure(db));
     }
     const std::optional<qint64> version = db.queryInt(QStringLiteral("PRAGMA user_version"));
     if (!version) return fail(SetupStatus::CannotOpen, QStringLiteral("The database version could not be read."));
@@ -167,7 +186,11 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
     if (!d.schema.migrate(db, int(*version), &error)) {
         return fail(SetupStatus::MigrationFailed, QStringLiteral("The database could not be updated: ") + error);
     }
-    db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // A file left in another journal mode is switched over here, which fails when its folder cannot
+    // be written. (Where SQLite cannot keep a WAL it answers with the mode it stays in: that works.)
+    if (db.queryText(QStringLiteral("PRAGMA journal_mode=WAL")).isEmpty()) {
+        return fail(SetupStatus::CannotOpen, openFailure(db));
+    }
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     // Reading the whole file at start-up and writing a full merge in one transaction both want more
     // than SQLite's small default page cache; the file is mapped for reading.
@@ -179,8 +202,9 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
     d.noteMutation();  // a new state, unlike any other store's
     d.journal.forgetAll();
     StoreLoader loader(d.schema, [this](int entity, qint64 id) { return makeObject(entity, id); });
-    if (!prepareStatements() || !loader.load(d.db, path, d.tables)) {
-        error = d.db.errorText();
+    const bool prepared = prepareStatements();
+    if (!prepared || !loader.load(d.db, path, d.tables)) {
+        error = prepared ? loader.errorText() : d.db.errorText();
         d.resetTables();
         d.rowStatements.clear();
         d.linkStatements.clear();

@@ -69,6 +69,12 @@ std::optional<qint64> SqlConnection::queryInt(const QString& sql) {
     return statement.int64(0);
 }
 
+QString SqlConnection::queryText(const QString& sql) {
+    SqlStatement statement = prepare(sql);
+    if (!statement || statement.step() != SQLITE_ROW) return {};
+    return statement.text(0);
+}
+
 bool SqlConnection::transaction(const std::function<bool()>& body, QString* error) {
     auto fail = [&](bool rollback) {
         if (error) *error = errorText();

@@ -35,6 +35,8 @@ public:
     SqlStatement prepare(const QString& sql);  // a null statement when it does not compile
     // The first column of the first row; none without a row or for NULL.
     std::optional<qint64> queryInt(const QString& sql);
+    // The same as text; an empty text without a row.
+    QString queryText(const QString& sql);
     // Runs body in a write transaction and commits when it returns true; rolls back otherwise.
     // On failure error (when given) says what SQLite said first.
     bool transaction(const std::function<bool()>& body, QString* error = nullptr);

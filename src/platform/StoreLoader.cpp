@@ -67,12 +67,14 @@ struct StoreLoader::RowBatch {
     std::vector<ManagedObject*> targets;  // the objects the foreign keys name, once wired
     std::size_t start = 0;                // where the objects went in the table, once handed over
     bool ok = true;
+    QString error;  // when not ok, from the connection that read the part
 };
 
 // The rows of one part of a link table, in rowid order.
 struct StoreLoader::LinkRows {
     std::vector<std::pair<qint64, qint64>> pairs;
     bool ok = true;
+    QString error;
 };
 
 struct StoreLoader::Part {
@@ -152,17 +154,17 @@ bool StoreLoader::readAll(SqlConnection& db, const QString& path) {
         if (reader) take(reader);
     });
 
-    for (const auto& rows : linkRows_) {
-        for (const LinkRows& part : rows) {
-            if (!part.ok) return false;
+    const auto failed = [this](const auto& parts) {
+        for (const auto& part : parts) {
+            if (!part.ok) {
+                error_ = part.error;
+                return true;
+            }
         }
-    }
-    for (const auto& batches : batches_) {
-        for (const RowBatch& batch : batches) {
-            if (!batch.ok) return false;
-        }
-    }
-    return true;
+        return false;
+    };
+    return std::none_of(linkRows_.begin(), linkRows_.end(), failed) &&
+           std::none_of(batches_.begin(), batches_.end(), failed);
 }
 
 // The select of a part with the part's range bound; a null statement when it does not compile.
@@ -180,11 +182,13 @@ void StoreLoader::readLinks(const Part& part, SqlConnection& db) {
     SqlStatement statement = rangeStatement(db, linkSelects_[part.link], part);
     if (!statement) {
         rows.ok = false;
+        rows.error = db.errorText();
         return;
     }
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW) rows.pairs.emplace_back(statement.int64(0), statement.int64(1));
     rows.ok = rc == SQLITE_DONE;
+    if (!rows.ok) rows.error = db.errorText();
 }
 
 void StoreLoader::readRows(const Part& part, SqlConnection& db) {
@@ -196,6 +200,7 @@ void StoreLoader::readRows(const Part& part, SqlConnection& db) {
     SqlStatement statement = rangeStatement(db, entitySelects_[e], part);
     if (!statement) {
         batch.ok = false;
+        batch.error = db.errorText();
         return;
     }
     int rc;
@@ -209,6 +214,7 @@ void StoreLoader::readRows(const Part& part, SqlConnection& db) {
         batch.objects.push_back(std::move(object));
     }
     batch.ok = rc == SQLITE_DONE;
+    if (!batch.ok) batch.error = db.errorText();
 }
 
 // Moves the objects read into the tables, in store order.

@@ -36,6 +36,8 @@ public:
     // Fills tables (one per entity, without objects) from the file open on db; the other readers
     // open path. False when some table cannot be read; tables may then hold part of the file.
     bool load(SqlConnection& db, const QString& path, std::vector<StoreTable>& tables);
+    // After a failed load: what SQLite said on the connection whose read failed.
+    const QString& errorText() const { return error_; }
 
 private:
     struct RowBatch;
@@ -56,6 +58,7 @@ private:
     std::vector<QString> entitySelects_, linkSelects_;
     std::vector<std::vector<RowBatch>> batches_;   // per entity, its parts in ascending ranges
     std::vector<std::vector<LinkRows>> linkRows_;  // per link table, likewise
+    QString error_;
 };
 
 }  // namespace corvat
