@@ -282,7 +282,7 @@ void CVTPresentLayer::logout() {
     // Nothing of the account may run on into the emptied store: no poll, fill or hot key, no
     // answer of a request under way, no editor to save from.
     closeEditor();
-    ++road_;
+    ++road_;  // a browser answer still on its way opens no editor
     if (bizLayer_) {
         bizLayer_->stopForLogout();
     } else {
