@@ -22,6 +22,7 @@
 #include "support/TestUtil.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +31,8 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 using namespace corvat;
 using corvat::test::TestHttpServer;
@@ -118,7 +121,10 @@ protected:
         options.browserCapture.scriptPath = test::writeBrowserScript(scripts, std::nullopt, QString());
         options.alert = [this](const QString& text, std::function<void()> done) {
             alerts.append(text);
-            done();
+            if (holdAlerts)
+                alertDone = std::move(done);
+            else
+                done();
         };
         options.relaunch = [this](const QString&, int) {
             ++relaunches;
@@ -187,6 +193,8 @@ protected:
     const QString service = QStringLiteral("corvat-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QTemporaryDir scripts;
     QStringList alerts;
+    bool holdAlerts = false;       // the user has not closed the alert yet
+    std::function<void()> alertDone;
     int relaunches = 0;
     int quits = 0;
     std::unique_ptr<CVTPresentLayer> layer;
@@ -211,6 +219,41 @@ TEST_F(LogoutTest, CancelOnTheQuestionChangesNothingAndOkSignsOutOnce) {
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10000));
     EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedOut);
     expectNothingOfTheAccountLeft();
+}
+
+// The store file is held by another connection, so the logout's save fails: the user is told, and
+// once the alert is closed the program still starts anew, signed out.
+TEST_F(LogoutTest, AFailedSaveIsToldAndTheProgramStillStartsSignedOut) {
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(context->storePath()).constData(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    holdAlerts = true;
+    layer->logout();
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }, 20000));
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    EXPECT_EQ(alerts, QStringList{StringTable::text("Alert_Logout_Store_Not_Saved")});
+    // The alert is up: the program waits for the user, with its sync, fill and hot keys stopped.
+    test::spin(100);
+    EXPECT_EQ(relaunches, 0);
+    EXPECT_EQ(bizLayer->syncManager(), nullptr);
+    EXPECT_TRUE(registrar.keys.isEmpty());
+    EXPECT_EQ(test::readKeychain(service, kUser), std::nullopt);
+    EXPECT_EQ(CVTDefaults::suite()->allKeys(), QStringList{KCVTDefaultsAppVersion});
+    ASSERT_TRUE(alertDone);
+    alertDone();
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_EQ(quits, 1);
+
+    // The next start is signed out.
+    CVTPresentLayer::Options options;
+    options.windows = factory;
+    options.keychainService = service;
+    CVTPresentLayer next(*context, nullptr, std::move(options));
+    QSignalSpy finished(&next, &CVTPresentLayer::startFinished);
+    next.start();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10000));
+    EXPECT_FALSE(finished[0][0].toBool());
 }
 
 enum class Road { Sync, SavedBookmark, RepositoryFill };
