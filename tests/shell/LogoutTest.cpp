@@ -121,10 +121,8 @@ protected:
         options.browserCapture.scriptPath = test::writeBrowserScript(scripts, std::nullopt, QString());
         options.alert = [this](const QString& text, std::function<void()> done) {
             alerts.append(text);
-            if (holdAlerts)
-                alertDone = std::move(done);
-            else
-                done();
+            if (holdAlerts) alertDone = std::move(done);
+            else done();
         };
         options.relaunch = [this](const QString&, int) {
             ++relaunches;
@@ -193,7 +191,7 @@ protected:
     const QString service = QStringLiteral("corvat-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QTemporaryDir scripts;
     QStringList alerts;
-    bool holdAlerts = false;       // the user has not closed the alert yet
+    bool holdAlerts = false;  // the user has not closed the alert yet
     std::function<void()> alertDone;
     int relaunches = 0;
     int quits = 0;
@@ -271,7 +269,8 @@ class LogoutWithAnswerUnderWay : public LogoutTest, public ::testing::WithParamI
 // store again and be saved with it.
 TEST_P(LogoutWithAnswerUnderWay, StoresNothingOfIt) {
     const LateAnswer& c = GetParam();
-    server.serve("/v1/posts/all", body(test::fixture(QStringLiteral("service-posts/all_pins_mockito.json")), kAnswerDelayMs));
+    server.serve("/v1/posts/all",
+                 body(test::fixture(QStringLiteral("service-posts/all_pins_mockito.json")), kAnswerDelayMs));
     server.serve("/v1/posts/add", recorded("posts-add-362061.json"));
     server.serve("/v1/posts/get", recorded("posts-get-ca7782.json", kAnswerDelayMs));
     Response repository = body(test::githubRepositoryBody(), kAnswerDelayMs);
@@ -285,15 +284,14 @@ TEST_P(LogoutWithAnswerUnderWay, StoresNothingOfIt) {
         bizLayer->syncManager()->checkUpdateTimeAndRepeat(false);
         break;
     case Road::SavedBookmark: {
-        layer->addPost(PostDraft{QStringLiteral("http://notavalidwebsite.com/"), QStringLiteral("Test"), {}, {}, {}, {}, {}});
+        layer->addPost(
+            PostDraft{QStringLiteral("http://notavalidwebsite.com/"), QStringLiteral("Test"), {}, {}, {}, {}, {}});
         ASSERT_TRUE(waitUntil([&] { return factory->lastEditor() != nullptr; }));
         auto editor = factory->lastEditor();
         editor->finish(editor->draft);
         break;
     }
-    case Road::RepositoryFill:
-        bizLayer->syncManager()->fillRepoInfoForOldPost();
-        break;
+    case Road::RepositoryFill: bizLayer->syncManager()->fillRepoInfoForOldPost(); break;
     }
     ASSERT_TRUE(waitUntil([&] { return server.requestCount(c.path) == 1; }, 10000));
 
