@@ -2,9 +2,23 @@
 
 #include "editor/CVTUpdatePostWindowController.h"
 #include "listwindow/ListWindowController.h"
+#include "shell/DORAboutWindowController.h"
 #include "shell/LoginWindowController.h"
+#include "shell/PreferencesWindowController.h"
 
 namespace corvat {
+
+namespace {
+
+class ProgramAboutWindow final : public AboutWindow {
+public:
+    void show() override { window_.showWindow(); }
+
+private:
+    DORAboutWindowController window_;
+};
+
+}  // namespace
 
 std::unique_ptr<LoginWindow> ProgramWindowFactory::makeLoginWindow(AppContext& context,
                                                                    std::function<void()> loginSucceeded) {
@@ -20,8 +34,12 @@ std::unique_ptr<PostEditorWindow> ProgramWindowFactory::makeEditor(AppContext& c
     return std::make_unique<CVTUpdatePostWindowController>(context, draft, type);
 }
 
-std::unique_ptr<PreferencesWindow> ProgramWindowFactory::makePreferencesWindow() { return {}; }
+std::unique_ptr<PreferencesWindow> ProgramWindowFactory::makePreferencesWindow() {
+    GeneralSettingViewController::Services services;
+    services.shortcuts = shortcuts_;
+    return std::make_unique<PreferencesWindowController>(std::move(services));
+}
 
-std::unique_ptr<AboutWindow> ProgramWindowFactory::makeAboutWindow() { return {}; }
+std::unique_ptr<AboutWindow> ProgramWindowFactory::makeAboutWindow() { return std::make_unique<ProgramAboutWindow>(); }
 
 }  // namespace corvat

@@ -2,6 +2,8 @@
 
 #include "shell/AppDelegate.h"
 
+#include "platform/GlobalShortcut.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
@@ -10,7 +12,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Corvat"));
     QApplication::setApplicationVersion(QStringLiteral(CORVAT_VERSION));
     corvat::AppDelegate::Options options;
-    options.presentLayer.windows = std::make_shared<corvat::ProgramWindowFactory>();
+    corvat::GlobalShortcut* shortcuts =
+        corvat::GlobalShortcut::isSupported() ? &corvat::GlobalShortcut::instance() : nullptr;
+    options.presentLayer.windows = std::make_shared<corvat::ProgramWindowFactory>(shortcuts);
     corvat::AppDelegate delegate(std::move(options));
     if (const std::optional<int> exitCode = delegate.launch(QApplication::arguments())) return *exitCode;
     return QApplication::exec();

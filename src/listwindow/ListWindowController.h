@@ -128,7 +128,7 @@ public:
     const QStringList& ignoredUrls() const;
 
     // Re-fills the rows in view and takes every row's height anew (the show-URL setting changed).
-    void refreshCurrentRows() { rows_->refreshCurrentRows(); }
+    void refreshCurrentRows() override { rows_->refreshCurrentRows(); }
     // Re-fills the rows in view (favicons or hints).
     void refreshVisiableRows() { rows_->refreshVisibleRows(); }
     int heightOfRow(int row) const { return rows_->heightOfRow(row); }

@@ -38,7 +38,7 @@ public:
     // Grabs the shortcut stored under the key and calls the handler on every press. Registering a
     // key again replaces its grab and handler.
     void registerShortcut(const QString& defaultsKey, std::function<void()> handler) override;
-    void unregisterShortcut(const QString& defaultsKey);
+    void unregisterShortcut(const QString& defaultsKey) override;
     // Whether the key's shortcut is grabbed now (false when it is unset, unmappable, or held by
     // another client).
     bool isRegistered(const QString& defaultsKey) const;

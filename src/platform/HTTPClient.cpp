@@ -55,6 +55,10 @@ HTTPClient::HTTPClient(const QUrl& baseUrl) : baseUrl_(baseUrl), manager_(new QN
 HTTPClient::~HTTPClient() {
     // Replies still running are dropped without their callbacks, which may refer to callers that
     // are going away along with this client.
+    cancelAll();
+}
+
+void HTTPClient::cancelAll() {
     const QSet<QNetworkReply*> replies = std::exchange(inFlight_, {});
     for (QNetworkReply* reply : replies) {
         disconnect(reply, nullptr, this, nullptr);

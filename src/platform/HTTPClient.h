@@ -57,6 +57,10 @@ public:
     // unless a test shortens it. A transfer that keeps receiving is never cut off.
     void setTimeoutMs(int milliseconds) { timeoutMs_ = milliseconds; }
 
+    // Aborts every request under way; none of their callbacks runs, whatever had arrived.
+    void cancelAll();
+    int inFlightCount() const { return int(inFlight_.size()); }
+
     // The wire form, public so it can be checked on its own:
     // pairs "key=value" sorted by key compared case-insensitively, joined by "&"; each side is the
     // value's text form (a number as its shortest decimal text, true as "1", false as "0") as

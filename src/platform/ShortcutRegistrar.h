@@ -12,6 +12,8 @@ class ShortcutRegistrar {
 public:
     virtual ~ShortcutRegistrar() = default;
     virtual void registerShortcut(const QString& defaultsKey, std::function<void()> handler) = 0;
+    // Releases the hot key and forgets its handler; nothing when the key is not registered.
+    virtual void unregisterShortcut(const QString& defaultsKey) = 0;
 };
 
 }  // namespace corvat

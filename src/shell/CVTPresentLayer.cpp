@@ -3,11 +3,13 @@
 #include "shell/WZBrowserCapture.h"
 
 #include "store/AppContext.h"
+#include "store/CVTAPIClient.h"
 #include "store/CVTBizLayer.h"
 #include "store/CVTDefaults.h"
 #include "store/Entities.h"
 #include "store/Notifications.h"
 #include "store/PostSaver.h"
+#include "store/WZGithubAPIClient.h"
 
 #include "platform/KeychainStore.h"
 #include "platform/NotificationCenter.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,12 +41,14 @@ void minimiseWindows() {
         if (window->isVisible() && !window->isMinimized()) window->showMinimized();
 }
 
-bool askLogout() {
-    return QMessageBox::question(nullptr, QStringLiteral("Corvat"), StringTable::text("Alert_Logout_Confirm"),
-                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
+// Not waited for: no loop of its own runs while the box is up.
+void warn(const QString& text, std::function<void()> done) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Corvat"), text, QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [done = std::move(done)] { done(); });
+    box->open();
 }
-
-void warn(const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("Corvat"), text); }
 
 }  // namespace
 
@@ -54,7 +59,6 @@ CVTPresentLayer::CVTPresentLayer(AppContext& context, CVTBizLayer* bizLayer, Opt
     if (!options_.isApplicationActive) options_.isApplicationActive = applicationIsActive;
     if (!options_.activateApplication) options_.activateApplication = activateNothing;
     if (!options_.hideApplication) options_.hideApplication = minimiseWindows;
-    if (!options_.confirmLogout) options_.confirmLogout = askLogout;
     if (!options_.alert) options_.alert = warn;
     if (options_.programPath.isEmpty()) options_.programPath = QCoreApplication::applicationFilePath();
     if (!options_.relaunch)
@@ -170,8 +174,17 @@ void CVTPresentLayer::toggleDockIcon() {
 }
 
 void CVTPresentLayer::showPreference() {
-    if (!preferencesWindow_) preferencesWindow_ = options_.windows->makePreferencesWindow();
-    if (preferencesWindow_) preferencesWindow_->show();
+    if (!preferencesWindow_) {
+        preferencesWindow_ = options_.windows->makePreferencesWindow();
+        if (!preferencesWindow_) return;
+        connect(preferencesWindow_.get(), &PreferencesWindow::showUrlToggled, this, [this] {
+            if (listWindow_) listWindow_->refreshCurrentRows();
+        });
+        // After the pane's own handler has returned: the logout ends in a quit.
+        connect(preferencesWindow_.get(), &PreferencesWindow::logoutRequested, this, &CVTPresentLayer::logout,
+                Qt::QueuedConnection);
+    }
+    preferencesWindow_->show();
 }
 
 void CVTPresentLayer::toggleTagView() {
@@ -268,9 +281,20 @@ void CVTPresentLayer::editorDone(bool wasActive) {
 }
 
 void CVTPresentLayer::logout() {
-    if (!options_.confirmLogout()) return;
+    if (state_ != State::SignedIn || loggingOut_) return;
+    loggingOut_ = true;
     state_ = State::SignedOut;
     if (statusItemManager_) statusItemManager_->setMode(CVTStatusItemModeLoggedOut);
+    // Nothing of the account may run on into the emptied store: no poll, fill or hot key, no
+    // answer of a request under way, no editor to save from.
+    closeEditor();
+    ++road_;  // a browser answer still on its way opens no editor
+    if (bizLayer_) {
+        bizLayer_->stopForLogout();
+    } else {
+        context_.apiClient().cancelAllRequests();
+        context_.githubClient().cancelAllRequests();
+    }
     ObjectStore& store = context_.objectStore();
     // Deleting the accounts takes their bookmarks, tags and repositories with them.
     store.deleteAllRecords(kUserEntity);
@@ -289,9 +313,22 @@ void CVTPresentLayer::logout() {
 }
 
 void CVTPresentLayer::finishLogout(bool saved, bool erased) {
+    // Without the user name the next start is signed out, whatever was left behind.
     clearAllUserDefaultsData();
-    if (!saved) options_.alert(StringTable::text("Alert_Logout_Store_Not_Saved"));
-    if (!erased) options_.alert(StringTable::text("Alert_Logout_Keychain_Not_Erased"));
+    QStringList failures;
+    if (!saved) failures.append(StringTable::text("Alert_Logout_Store_Not_Saved"));
+    if (!erased) failures.append(StringTable::text("Alert_Logout_Keychain_Not_Erased"));
+    if (failures.isEmpty()) {
+        relaunchAfterLogout();
+        return;
+    }
+    QPointer<CVTPresentLayer> self(this);
+    options_.alert(failures.join(u'\n'), [self] {
+        if (self) self->relaunchAfterLogout();
+    });
+}
+
+void CVTPresentLayer::relaunchAfterLogout() {
     options_.relaunch(options_.programPath, Relauncher::kDefaultDelaySeconds);
     emit logoutFinished();
     options_.quit();

@@ -41,8 +41,9 @@ public:
         std::function<bool()> isApplicationActive;             // default: the application state
         std::function<void()> activateApplication;             // default: nothing (see .cpp)
         std::function<void()> hideApplication;                 // default: minimise the windows
-        std::function<bool()> confirmLogout;                   // default: a question box
-        std::function<void(const QString& text)> alert;        // default: a warning box
+        // Tells the user of a failed logout step without waiting for the answer; done runs once
+        // the user has seen it (default: a warning box).
+        std::function<void(const QString& text, std::function<void()> done)> alert;
         QString programPath;                                   // default: this program
         std::function<bool(const QString& programPath, int delaySeconds)> relaunch;  // default: Relauncher
         std::function<void()> quit;                            // default: QCoreApplication::quit
@@ -60,8 +61,9 @@ public:
     // the token: with both the program is signed in, else the login window shows.
     void start();
     void login();
-    // Asks the user, then signs out: the account leaves the store, the keychain and the settings,
-    // and the program starts anew.
+    // Signs out (the account pane has asked the user): every timer, hot key, request and window of
+    // the account stops first, then it leaves the store, the keychain and the settings, and the
+    // program starts anew, also when one of those steps failed.
     void logout();
     void clearAllUserDefaultsData();
     void reopenProperWindow();
@@ -104,6 +106,7 @@ private:
     void openEditor(const PostDraft& draft, CVTUpdateType type, bool wasActive);
     void editorDone(bool wasActive);
     void finishLogout(bool saved, bool erased);
+    void relaunchAfterLogout();
 
     AppContext& context_;
     QPointer<CVTBizLayer> bizLayer_;
@@ -111,6 +114,7 @@ private:
     PostSaver postSaver_;
     State state_ = State::Unknown;
     bool observing_ = false;
+    bool loggingOut_ = false;
     int road_ = 0;  // counts add roads, so a late browser answer of an older road is dropped
     std::optional<std::pair<QString, std::optional<QString>>> pendingUrlEvent_;
     std::unique_ptr<CVTStatusItemManager> statusItemManager_;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QKeySequence>
 #include <QMenu>
 
 namespace corvat {
@@ -15,9 +16,12 @@ MainMenu::MainMenu(Commands commands, QObject* parent)
         if (commands_.about) commands_.about();
     });
     menu_->addSeparator();
-    addCommand(StringTable::text("Menu_Preference"), [this] {
+    QAction* preference = addCommand(StringTable::text("Menu_Preference"), [this] {
         if (commands_.preference) commands_.preference();
     });
+    // Ctrl-comma in any of the program's windows, not only in the one that shows the menu.
+    preference->setShortcut(kPreferenceShortcut);
+    preference->setShortcutContext(Qt::ApplicationShortcut);
     menu_->addSeparator();
     // The outcome of opening a page is not looked at.
     addCommand(StringTable::text("Menu_Website"), [this] { commands_.openUrl(kWebsite); });

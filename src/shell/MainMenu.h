@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QUrl>
 
@@ -20,6 +21,7 @@ public:
     static inline const QUrl kTwitter{QStringLiteral("https://twitter.com/corvatapp")};
     static inline const QUrl kWeibo{QStringLiteral("https://weibo.com/corvatapp")};
     static inline const QUrl kFeedback{QStringLiteral("https://corvat.app/feedback")};
+    static constexpr QKeyCombination kPreferenceShortcut{Qt::ControlModifier, Qt::Key_Comma};
 
     struct Commands {
         std::function<void()> about;

@@ -43,6 +43,8 @@ public:
     QString token() const { return token_; }
     void setToken(const QString& token) { token_ = token; }
     HTTPClient& httpClient() { return *httpClient_; }
+    // Drops every request under way: its answer is neither applied to the store nor handed on.
+    void cancelAllRequests() { httpClient_->cancelAll(); }
 
     // user/api_token; success gets the new auth token "user:APITOKEN".
     void authenticateWithUsername(const QString& user, const QString& password,

@@ -3,6 +3,7 @@
 #include "store/AppContext.h"
 #include "store/CVTAPIClient.h"
 #include "store/CVTDefaults.h"
+#include "store/WZGithubAPIClient.h"
 
 #include <QPointer>
 
@@ -21,6 +22,17 @@ void CVTBizLayer::setupWithToken(const QString& token, CVTSyncManager::Intervals
 
 void CVTBizLayer::updateLastUpdateTime(const std::optional<QString>& time) {
     if (syncManager_) syncManager_->setLastUpdateTime(time);
+}
+
+void CVTBizLayer::stopForLogout() {
+    syncManager_.reset();
+    if (registrar_) {
+        registrar_->unregisterShortcut(KCVTDefaultsOpenWindowShortcut);
+        registrar_->unregisterShortcut(KCVTDefaultsAddPostShortcut);
+    }
+    context_.apiClient().cancelAllRequests();
+    context_.githubClient().cancelAllRequests();
+    context_.apiClient().setToken(QString());
 }
 
 void CVTBizLayer::resetShortcutRegistration() {

@@ -31,6 +31,10 @@ public:
     void updateLastUpdateTime(const std::optional<QString>& time);
     // Registers the window and add-bookmark hot keys anew.
     void resetShortcutRegistration();
+    // The account is leaving: the sync manager and its timers stop, the hot keys are released,
+    // every request of both web clients under way is cancelled (no answer of theirs reaches the
+    // store) and the service client forgets the token.
+    void stopForLogout();
 
     CVTSyncManager* syncManager() const { return syncManager_.get(); }
 

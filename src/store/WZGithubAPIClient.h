@@ -30,6 +30,8 @@ public:
 
     QString webRoot() const { return webRoot_; }
     HTTPClient& httpClient() { return *httpClient_; }
+    // Drops every request under way: no repository of theirs is stored.
+    void cancelAllRequests() { httpClient_->cancelAll(); }
 
     // "owner/name" of a repository address on the web root (same scheme, host in any letter case,
     // same port): the first two non-empty path segments, neither "." nor "..", each

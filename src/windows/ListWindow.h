@@ -26,6 +26,8 @@ public:
     virtual bool isMainWindow() const = 0;
     // Reloads the bookmark list and then the tag list.
     virtual void reloadData() = 0;
+    // Re-fills the rows in view and takes every row's height anew (the show-URL setting changed).
+    virtual void refreshCurrentRows() = 0;
     virtual void toggleTagView() = 0;
     virtual void dismissShortcutHint() = 0;
     // A URL found on the clipboard; the window decides whether to offer it.

@@ -3,6 +3,7 @@
 #include "windows/ListWindow.h"
 #include "windows/LoginWindow.h"
 #include "windows/PostEditorWindow.h"
+#include "windows/PreferencesWindow.h"
 
 #include <functional>
 #include <memory>
@@ -10,12 +11,6 @@
 namespace corvat {
 
 class AppContext;
-
-class PreferencesWindow {
-public:
-    virtual ~PreferencesWindow() = default;
-    virtual void show() = 0;
-};
 
 class AboutWindow {
 public:

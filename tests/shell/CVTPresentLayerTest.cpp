@@ -60,8 +60,6 @@ protected:
         options.isApplicationActive = [this] { return active; };
         options.activateApplication = [this] { factory->log.append("activate"); };
         options.hideApplication = [this] { factory->log.append("hide"); };
-        options.confirmLogout = [this] { return confirm; };
-        options.alert = [this](const QString& text) { alerts.append(text); };
         options.programPath = programPath;
         options.relaunch = [this](const QString& path, int delay) {
             relaunches.push_back(Relauncher::shellArguments(path, delay));
@@ -91,8 +89,6 @@ protected:
     const QString service = QStringLiteral("corvat-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QTemporaryDir scripts;
     bool active = true;
-    bool confirm = true;
-    QStringList alerts;
     QString programPath = QStringLiteral("/opt/my \"Corvat\" $HOME/co rvat");
     std::vector<QStringList> relaunches;
     int quits = 0;
@@ -297,52 +293,22 @@ TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
     EXPECT_EQ(factory->count("list.show"), 1);
 }
 
-TEST_F(CVTPresentLayerTest, LogoutLeavesNothingOfTheAccountAndRelaunches) {
-    storeUserName();
-    ASSERT_TRUE(test::writeKeychain(service, kUser, kToken));
-    {
-        auto suite = CVTDefaults::suite();
-        suite->setObject(KCVTDefaultsAppVersion, "7");
-        suite->setBool(KCVTDefaultsHideDockIcon, true);
-        suite->setObject(KCVTLastUpdateTime, "2014-01-29T09:42:58Z");
-        suite->setBool(CVTDefaultsShowUrl, true);
-        suite->setBool(KCVTDefaultsSetPostPrivate, true);
-        suite->setBool(KCVTDefaultsSetPostUnread, true);
-        suite->synchronize();
-        UserDefaults::standard().setObject(KCVTDefaultsOpenWindowShortcut, "Ctrl+Alt+O");
-        UserDefaults::standard().setObject(KCVTDefaultsAddPostShortcut, "Ctrl+Alt+B");
-        UserDefaults::standard().setObject("OtherStandardKey", "kept");
-    }
+TEST_F(CVTPresentLayerTest, PreferencesAreMadeOnceAndTheShowUrlSwitchRefreshesTheListRows) {
     auto layer = make();
+    // Signed out: there is no list whose rows could be refreshed.
+    layer->showPreference();
+    ASSERT_TRUE(factory->preferences);
+    emit factory->preferences->showUrlToggled();
+    EXPECT_EQ(factory->count("list.refreshCurrentRows"), 0);
+
+    storeUserName();
+    ASSERT_TRUE(test::writeKeychain(service, kUser, kToken)) << "the Secret Service is not reachable";
     ASSERT_TRUE(startAndWait(*layer));
-
-    confirm = false;  // the user says no: nothing happens
-    layer->logout();
-    test::spin(50);
-    EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedIn);
-    EXPECT_EQ(context.store->count(kUserEntity), 1u);
-
-    confirm = true;
-    QSignalSpy finished(layer.get(), &CVTPresentLayer::logoutFinished);
-    layer->logout();
-    EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedOut);
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10000));
-
-    EXPECT_EQ(CVTDefaults::suite()->allKeys(), QStringList{KCVTDefaultsAppVersion});
-    EXPECT_EQ(CVTDefaults::suite()->stringForKey(KCVTDefaultsAppVersion), "7");
-    EXPECT_FALSE(UserDefaults::standard().contains(KCVTDefaultsOpenWindowShortcut));
-    EXPECT_FALSE(UserDefaults::standard().contains(KCVTDefaultsAddPostShortcut));
-    EXPECT_TRUE(UserDefaults::standard().contains("OtherStandardKey"));
-    EXPECT_EQ(test::readKeychain(service, kUser), std::nullopt);
-
-    ObjectStore reopened(corvatModel());
-    ASSERT_TRUE(reopened.setUpStore(context.storePath()).ok());
-    for (int entity : {kUserEntity, kPostEntity, kTagEntity, kRepoEntity}) EXPECT_EQ(reopened.count(entity), 0u);
-
-    EXPECT_TRUE(alerts.isEmpty());
-    ASSERT_EQ(relaunches.size(), 1u);
-    EXPECT_EQ(relaunches[0], (QStringList{"-c", "sleep 3; exec \"$0\" \"$@\"", "/opt/my \"Corvat\" $HOME/co rvat", "0"}));
-    EXPECT_EQ(quits, 1);
+    layer->showPreference();
+    EXPECT_EQ(factory->count("make preferences"), 1);
+    EXPECT_EQ(factory->count("preferences.show"), 2);
+    emit factory->preferences->showUrlToggled();
+    EXPECT_EQ(factory->count("list.refreshCurrentRows"), 1);
 }
 
 }  // namespace

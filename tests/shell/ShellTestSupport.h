@@ -44,6 +44,7 @@ public:
     void close() override { log_.append("list.close"); }
     bool isMainWindow() const override { return main; }
     void reloadData() override { log_.append("list.reloadData"); }
+    void refreshCurrentRows() override { log_.append("list.refreshCurrentRows"); }
     void toggleTagView() override { log_.append("list.toggleTagView"); }
     void dismissShortcutHint() override { log_.append("list.dismissShortcutHint"); }
     void addPasteboardUrl(const QString& url) override { log_.append("list.addPasteboardUrl " + url); }
@@ -76,7 +77,7 @@ private:
     QStringList& log_;
 };
 
-class RecordingPreferences : public PreferencesWindow {
+class RecordingPreferences final : public PreferencesWindow {
 public:
     explicit RecordingPreferences(QStringList& log) : log_(log) {}
     void show() override { log_.append("preferences.show"); }
@@ -111,8 +112,14 @@ public:
     }
     std::unique_ptr<PreferencesWindow> makePreferencesWindow() override {
         log.append("make preferences");
-        return std::make_unique<RecordingPreferences>(log);
+        if (makePreferences) return makePreferences();
+        auto window = std::make_unique<RecordingPreferences>(log);
+        preferences = window.get();
+        return window;
     }
+    // When set, makes the preferences window instead of a recording one.
+    std::function<std::unique_ptr<PreferencesWindow>()> makePreferences;
+    QPointer<RecordingPreferences> preferences;
     std::unique_ptr<AboutWindow> makeAboutWindow() override { return {}; }
 
     // The editor made last, while it is still there.

@@ -51,6 +51,9 @@ public:
     void registerShortcut(const QString& defaultsKey, std::function<void()> handler) override {
         registered.emplace_back(defaultsKey, std::move(handler));
     }
+    void unregisterShortcut(const QString& defaultsKey) override {
+        std::erase_if(registered, [&](const auto& entry) { return entry.first == defaultsKey; });
+    }
     QStringList keys() const {
         QStringList result;
         for (const auto& entry : registered) result.append(entry.first);
