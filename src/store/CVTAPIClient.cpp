@@ -97,8 +97,12 @@ void CVTAPIClient::getAllPosts(const std::optional<QString>& tag, int start, int
                 if (failure) failure(KCVTErrorInvalidResponse);
                 return;
             }
-            const int changeCount = PostMerge::mergeAll(store(), list);
-            if (success) success(changeCount);
+            const std::optional<int> changeCount = PostMerge::mergeAll(store(), list);
+            if (!changeCount) {
+                if (failure) failure(KCVTErrorStoreNotSaved);
+                return;
+            }
+            if (success) success(*changeCount);
         },
         failure);
 }
@@ -154,7 +158,10 @@ void CVTAPIClient::deletePost(const QString& url, std::function<void()> success,
                 if (failure) failure(KCVTErrorUnknown);
                 return;
             }
-            PostMerge::remove(store(), url);
+            if (!PostMerge::remove(store(), url)) {
+                if (failure) failure(KCVTErrorStoreNotSaved);
+                return;
+            }
             if (success) success();
         },
         failure);
@@ -176,7 +183,10 @@ void CVTAPIClient::getPosts(const std::optional<QString>& tag, const std::option
                 if (failure) failure(KCVTErrorInvalidResponse);
                 return;
             }
-            PostMerge::reread(store(), *records);
+            if (!PostMerge::reread(store(), *records)) {
+                if (failure) failure(KCVTErrorStoreNotSaved);
+                return;
+            }
             if (success) success(answer->text("date"));
         },
         failure);

@@ -19,7 +19,7 @@ void EditorTestContext::storeTags(const QStringList& titles) {
         tag->setTitle(title);
         tag->setUser(user.get());
     }
-    store->saveAndWait();
+    ASSERT_TRUE(store->saveAndWait());
 }
 
 void EditorTestContext::serveSuggestions(const QStringList& titles, int delayMs) {

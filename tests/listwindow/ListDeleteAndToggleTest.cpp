@@ -41,7 +41,7 @@ protected:
         made->setTitle(url);
         made->setCreatedTime(time);
         made->setUser(context->user.get());
-        context->store->saveAndWait();
+        EXPECT_TRUE(context->store->saveAndWait());
         return made;
     }
     QStringList listedUrls() const {
@@ -141,7 +141,7 @@ TEST_F(ListDeleteAndToggleTest, DeleteOfABookmarkGoneMeanwhileSendsNothing) {
     list->listTableView()->selectRow(1);
     list->deletePressedInTableView();
     context->store->deleteRecord(Post::findByUrl(*context->store, kAll[1]).get());
-    context->store->saveAndWait();
+    ASSERT_TRUE(context->store->saveAndWait());
     list->reloadData();
     answer(QMessageBox::AcceptRole);
     test::spin(50);
