@@ -25,7 +25,6 @@ class QPushButton;
 namespace corvat {
 
 class AppContext;
-class CVTAPIClient;
 class ListWindowKeyMonitor;
 class ObjectStore;
 class Post;
@@ -150,7 +149,6 @@ private:
     void configKeyCommands();
 
     ObjectStore& store_;
-    CVTAPIClient& client_;
     PostSaver saver_;
     std::unique_ptr<TitleBarWindow> mainWindow_;
     QWidget* barView_ = nullptr;
