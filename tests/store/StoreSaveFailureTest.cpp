@@ -12,12 +12,15 @@
 #include "store/PostSaver.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/ObjectStore.h"
 #include "platform/StringTable.h"
 
 #include "support/TestHttpServer.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -181,4 +184,73 @@ TEST_F(StoreSaveFailureTest, AReReadThatCannotBeSavedHandsNoTimeOver) {
     EXPECT_TRUE(accepted);
     EXPECT_TRUE(context->updateTimes.isEmpty());
     EXPECT_EQ(context->userNotifications, QStringList{StringTable::text("Notification_storeNotSaved")});
+}
+
+namespace {
+
+// A small file system of its own (a 1 MiB tmpfs), where one can be mounted; gone with the object.
+class SmallFileSystem {
+public:
+    SmallFileSystem() {
+        mounted_ = dir_.isValid() &&
+                   QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                                QStringLiteral("-o"), QStringLiteral("size=1m"),
+                                                                QStringLiteral("tmpfs"), dir_.path()}) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) QProcess::execute(QStringLiteral("umount"), {dir_.path()});
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    // Writes a file until the file system is full.
+    void fill() {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly)) return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    void makeRoom() { QFile::remove(filePath(QStringLiteral("filler"))); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+// A full disk fails the merge's request as a locked file does, and the file keeps what it had;
+// once there is room again the pending merge is written by the next save.
+TEST_F(StoreSaveFailureTest, AMergeOnAFullDiskFailsItsRequest) {
+    SmallFileSystem disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (mounting needs root)";
+    server.serve("/v1/posts/all", allPosts());
+    const QString path = disk.filePath(QStringLiteral("Corvat.sqlite"));
+    {
+        ObjectStore store(corvatModel());
+        ASSERT_TRUE(store.setUpStore(path).ok());
+        User::insert(store)->setName(QStringLiteral("alice"));
+        ASSERT_TRUE(store.saveAndWait());
+        CVTAPIClient api(server.baseUrl().resolved(QUrl("v1/")), store);
+        api.setToken(QStringLiteral("alice:ABC123"));
+        disk.fill();
+        bool succeeded = false;
+        std::optional<int> failed;
+        api.getAllPosts([&](int) { succeeded = true; }, [&](int code) { failed = code; });
+        ASSERT_TRUE(test::waitUntil([&] { return succeeded || failed.has_value(); }, 10000));
+        EXPECT_FALSE(succeeded);
+        EXPECT_EQ(failed, KCVTErrorStoreNotSaved);
+        disk.makeRoom();
+        {
+            ObjectStore file(corvatModel());
+            ASSERT_TRUE(file.setUpStore(path).ok());
+            EXPECT_EQ(file.count(kPostEntity), 0u);
+        }
+        EXPECT_TRUE(store.saveAndWait());
+    }
+    ObjectStore file(corvatModel());
+    ASSERT_TRUE(file.setUpStore(path).ok());
+    EXPECT_EQ(file.count(kPostEntity), std::size_t(kPostsInFixture));
 }
