@@ -234,7 +234,8 @@ void CVTAPIClient::renameOldTag(const std::optional<QString>& oldTag, const std:
                                 std::function<void()> success, Failure failure) {
     send(
         QStringLiteral("tags/rename"),
-        withAuth({{QStringLiteral("old"), oldTag.value_or(QStringLiteral(""))}, {QStringLiteral("new"), newTag.value_or(QStringLiteral(""))}}),
+        withAuth({{QStringLiteral("old"), oldTag.value_or(QStringLiteral(""))},
+                  {QStringLiteral("new"), newTag.value_or(QStringLiteral(""))}}),
         [success](const QByteArray&) {
             if (success) success();
         },

@@ -18,7 +18,7 @@ struct PostDraft;
 
 // Failure codes handed to failure callbacks besides the transport's own (HTTPError).
 enum CVTError : int {
-    KCVTErrorUnknown = 1,             // posts/add answered another result code, or nothing readable
+    KCVTErrorUnknown = 1,              // posts/add answered another result code, or nothing readable
     KCVTErrorInvalidResponse = 10000,  // the answer does not read as JSON, or has the wrong shape
     KCVTErrorMissingURL = 10001,
     KCVTErrorMissingTitle = 10002,

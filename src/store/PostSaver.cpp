@@ -43,10 +43,8 @@ void PostSaver::save(const PostDraft& draft, Callbacks callbacks) {
         },
         [self, refused = callbacks.refused, ended = callbacks.ended](int code) {
             if (!self) return;
-            if (refused)
-                refused(code);
-            else
-                self->context_.deliverUserNotification(notSavedText(code));
+            if (refused) refused(code);
+            else self->context_.deliverUserNotification(notSavedText(code));
             if (ended) ended();
         });
 }

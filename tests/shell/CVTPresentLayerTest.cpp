@@ -179,8 +179,9 @@ TEST_F(CVTPresentLayerTest, RefusedSaveBringsTheEditorBackAndASecondSaveStoresIt
     test::TestHttpServer server;
     ASSERT_TRUE(server.listen());
     context.api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl("v1/")), *context.store);
-    server.serveQueue("/v1/posts/add", {test::TestHttpServer::Response{200, "{\"result_code\":\"something went wrong\"}"},
-                                        test::TestHttpServer::Response::recorded("posts-add-362061.json")});
+    server.serveQueue("/v1/posts/add",
+                      {test::TestHttpServer::Response{200, "{\"result_code\":\"something went wrong\"}"},
+                       test::TestHttpServer::Response::recorded("posts-add-362061.json")});
     server.serve("/v1/posts/get", test::TestHttpServer::Response::recorded("posts-get-ca7782.json"));
     const QString url = QStringLiteral("http://notavalidwebsite.com/");
     active = false;
@@ -194,7 +195,7 @@ TEST_F(CVTPresentLayerTest, RefusedSaveBringsTheEditorBackAndASecondSaveStoresIt
     ASSERT_TRUE(waitUntil([&] { return !editor->failures.isEmpty(); }, 10000));
     EXPECT_EQ(editor->failures, QStringList{PostSaver::notSavedText(KCVTErrorUnknown)});
     EXPECT_EQ(factory->log.last(), "editor.showFailure");
-    EXPECT_EQ(factory->log.count("activate"), 2);  // once for the editor, once for its return
+    EXPECT_EQ(factory->log.count("activate"), 2);      // once for the editor, once for its return
     EXPECT_TRUE(context.userNotifications.isEmpty());  // the editor tells it
     EXPECT_EQ(layer->editor(), editor.data());
     EXPECT_FALSE(editor->closed);
@@ -219,7 +220,8 @@ TEST_F(CVTPresentLayerTest, RefusedSaveOfADroppedEditorIsNotified) {
     layer->addPost(PostDraft{"https://other.example/", "Other", {}, {}, {}, {}, {}});
     // Nothing answers at the service's address.
     ASSERT_TRUE(waitUntil([&] { return !context.userNotifications.isEmpty(); }, 10000));
-    EXPECT_TRUE(context.userNotifications.first().startsWith(StringTable::text("Notification_postNotSaved").section(u'%', 0, 0)));
+    EXPECT_TRUE(context.userNotifications.first().startsWith(
+        StringTable::text("Notification_postNotSaved").section(u'%', 0, 0)));
     EXPECT_EQ(factory->lastEditor()->failures, QStringList{});
     EXPECT_EQ(context.store->count(kPostEntity), 1u);
     EXPECT_FALSE(Post::findByUrl(*context.store, "https://new.example/"));

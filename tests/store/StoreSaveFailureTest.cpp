@@ -32,7 +32,7 @@ using corvat::test::TestHttpServer;
 namespace {
 
 const QString kRecordedTime = QStringLiteral("2014-01-29T09:42:58Z");  // posts-update-7ebbe1.json
-constexpr int kPostsInFixture = 62;                                     // all_pins_mockito.json
+constexpr int kPostsInFixture = 62;                                    // all_pins_mockito.json
 const QString kStoredUrl = QStringLiteral("https://stored.example/");
 
 // A second connection that holds the store file's write lock until it is released.
@@ -107,8 +107,9 @@ TEST_F(StoreSaveFailureTest, AnAnswerThatCannotBeSavedFailsItsRequest) {
          [&](auto success, auto failure) { context->api->getAllPosts([success](int) { success(); }, failure); }},
         {"posts/get re-read",
          [&](auto success, auto failure) {
-             context->api->getPosts(std::nullopt, std::nullopt, QStringLiteral("http://notavalidwebsite.com/"), true,
-                                    [success](const std::optional<QString>&) { success(); }, failure);
+             context->api->getPosts(
+                 std::nullopt, std::nullopt, QStringLiteral("http://notavalidwebsite.com/"), true,
+                 [success](const std::optional<QString>&) { success(); }, failure);
          }},
         {"posts/delete removal",
          [&](auto success, auto failure) { context->api->deletePost(kStoredUrl, success, failure); }},
@@ -192,10 +193,10 @@ namespace {
 class SmallFileSystem {
 public:
     SmallFileSystem() {
-        mounted_ = dir_.isValid() &&
-                   QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                                QStringLiteral("-o"), QStringLiteral("size=1m"),
-                                                                QStringLiteral("tmpfs"), dir_.path()}) == 0;
+        mounted_ =
+            dir_.isValid() && QProcess::execute(QStringLiteral("mount"),
+                                                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                 QStringLiteral("size=1m"), QStringLiteral("tmpfs"), dir_.path()}) == 0;
     }
     ~SmallFileSystem() {
         if (mounted_) QProcess::execute(QStringLiteral("umount"), {dir_.path()});
