@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -49,7 +50,7 @@ struct LongTitleList {
             post->setUser(user.get());
             post->addTagsObject(tag.get());
         }
-        store.saveAndWait();
+        if (!store.saveAndWait()) std::abort();
         index = std::make_unique<PostSearchIndex>(store);
         index->refresh();
     }

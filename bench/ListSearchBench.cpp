@@ -34,8 +34,7 @@ constexpr int kTags = 10000;
 bool merge(ObjectStore& store, const QByteArray& answer) {
     PostRecordList records;
     if (records.parse(answer) != PostRecordList::Status::Ok) return false;
-    PostMerge::mergeAll(store, records);
-    return store.saveAndWait();
+    return PostMerge::mergeAll(store, records).has_value();
 }
 
 // One synced store for all the benchmarks, with the list's index built on it.

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -50,7 +51,7 @@ struct FreshStore {
     FreshStore() {
         store->setUpStore(dir.filePath("Corvat.sqlite"));
         User::insert(*store)->setName(QStringLiteral("bench"));
-        store->saveAndWait();
+        if (!store->saveAndWait()) std::abort();
     }
     QString path() const { return dir.filePath("Corvat.sqlite"); }
 };
@@ -58,7 +59,7 @@ struct FreshStore {
 int mergeBody(ObjectStore& store, const QByteArray& answer) {
     PostRecordList records;
     if (records.parse(answer) != PostRecordList::Status::Ok) return -1;
-    return PostMerge::mergeAll(store, records);
+    return PostMerge::mergeAll(store, records).value_or(-1);
 }
 
 void setCounters(benchmark::State& state, const QByteArray& answer) {

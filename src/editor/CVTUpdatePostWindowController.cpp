@@ -37,6 +37,7 @@ namespace {
 const QColor kSuggestionBackground(22, 160, 133);
 const QColor kSuggestionText(236, 240, 241);
 constexpr double kSuggestionRadius = 7.0;
+const QColor kFailureText(192, 57, 43);
 
 constexpr int kLabelX = 20;
 constexpr int kLabelWidth = 64;
@@ -112,6 +113,10 @@ QLabel* CVTUpdatePostWindowController::suggestLabel() {
     window();
     return suggestLabel_;
 }
+QLabel* CVTUpdatePostWindowController::failureLabel() {
+    window();
+    return failureLabel_;
+}
 QPushButton* CVTUpdatePostWindowController::saveButton() {
     window();
     return saveButton_;
@@ -160,6 +165,19 @@ void CVTUpdatePostWindowController::buildWindow() {
     place(suggestLabel_, kLabelX, 82, kLabelWidth, SuggestionLayout::kButtonHeight);
     suggestLabel_->hide();
 
+    failureLabel_ = new QLabel(window_.get());
+    failureLabel_->setObjectName(QStringLiteral("failureLabel"));
+    failureLabel_->setTextFormat(Qt::PlainText);
+    failureLabel_->setWordWrap(true);
+    failureLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont failureFont = failureLabel_->font();
+    failureFont.setPixelSize(11);
+    failureLabel_->setFont(failureFont);
+    QPalette failurePalette = failureLabel_->palette();
+    failurePalette.setColor(QPalette::WindowText, kFailureText);
+    failureLabel_->setPalette(failurePalette);
+    failureLabel_->hide();
+
     privateCheckbox_ = new QCheckBox(StringTable::text("Update_Window_Private"), window_.get());
     toReadCheckbox_ = new QCheckBox(StringTable::text("Update_Window_Unread"), window_.get());
     cancelButton_ = new QPushButton(StringTable::text("Update_Window_Cancel"), window_.get());
@@ -182,6 +200,7 @@ void CVTUpdatePostWindowController::placeBottomViews() {
     toReadCheckbox_->setGeometry(SuggestionLayout::fromBottomLeft(QRect(220, 50, 150, 20), height));
     cancelButton_->setGeometry(SuggestionLayout::fromBottomLeft(QRect(220, 12, 85, 28), height));
     saveButton_->setGeometry(SuggestionLayout::fromBottomLeft(QRect(315, 12, 85, 28), height));
+    failureLabel_->setGeometry(SuggestionLayout::fromBottomLeft(QRect(kLabelX, 8, 192, 36), height));
 }
 
 void CVTUpdatePostWindowController::fillFields() {
@@ -264,8 +283,21 @@ void CVTUpdatePostWindowController::create() {
         return;
     }
     closed_ = true;
+    failureLabel_->hide();
     window_->hide();
     if (const FinishHandler handler = finishHandler_) handler(*draft);
+}
+
+void CVTUpdatePostWindowController::showFailure(const QString& text) {
+    window();
+    closed_ = false;
+    failureLabel_->setText(text);
+    failureLabel_->setToolTip(text);
+    failureLabel_->show();
+    // Where it was: the fields, the focus and the suggestions stay as they were left.
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
 }
 
 void CVTUpdatePostWindowController::cancel() {

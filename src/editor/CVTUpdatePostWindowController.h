@@ -28,8 +28,9 @@ class TagTokenField;
 // The add/edit window of one bookmark: URL, title, description, tags, a private box and an
 // unread box, with the service's tag suggestions as Ctrl-digit buttons and tag completion from
 // the suggestions and the stored tag titles. It works on a draft and never touches the store:
-// Save hands the edited draft to the finish handler, Cancel runs the cancel handler. The window
-// is built at its first use.
+// Save hands the edited draft to the finish handler, Cancel runs the cancel handler. A Save the
+// service did not take brings the window back as it was typed, with the failure's text. The
+// window is built at its first use.
 class CVTUpdatePostWindowController final : public PostEditorWindow {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ public:
     void setFinishHandler(FinishHandler handler) override { finishHandler_ = std::move(handler); }
     void showAndCenter() override;
     void close() override;
+    void showFailure(const QString& text) override;
 
     // Save: a blank URL keeps the window open and shakes it; otherwise the window goes and the
     // finish handler gets the edited draft.
@@ -70,6 +72,8 @@ public:
     QCheckBox* privateCheckbox();
     QCheckBox* toReadCheckbox();
     QLabel* suggestLabel();
+    // The text of the last Save that failed; hidden until one did.
+    QLabel* failureLabel();
     QPushButton* saveButton();
     QPushButton* cancelButton();
     // The suggestion buttons, in the order they were laid out.
@@ -109,6 +113,7 @@ private:
     QCheckBox* privateCheckbox_ = nullptr;
     QCheckBox* toReadCheckbox_ = nullptr;
     QLabel* suggestLabel_ = nullptr;
+    QLabel* failureLabel_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QList<HNRoundButton*> suggestionButtons_;

@@ -31,7 +31,6 @@ constexpr int kDesignBarWidth = 375;  // the bar width the search field and butt
 ListWindowController::ListWindowController(AppContext& context, QObject* parent, ListWindowTiming timing)
     : ListWindow(parent),
       store_(context.objectStore()),
-      client_(context.apiClient()),
       saver_(context),
       timing_(timing),
       folds_(new FoldQueue(this)) {
@@ -108,7 +107,7 @@ void ListWindowController::initTagButton() {
 
 void ListWindowController::configTableView() {
     rows_ = std::make_unique<PostListSource>(store_, *listTableView_);
-    actions_ = new PostRowActions(*rows_, client_, saver_, mainWindow_.get(), this);
+    actions_ = new PostRowActions(*rows_, saver_, mainWindow_.get(), this);
     connect(actions_, &PostRowActions::editPostRequested, this, &ListWindow::editPostRequested);
     rows_->setTagClicked([this](const QString& title) { clickTag(title); });
     rows_->setMenuForPost([this](const std::shared_ptr<Post>& post) { return actions_->menuForPost(post); });

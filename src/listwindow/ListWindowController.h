@@ -29,7 +29,6 @@ class QPushButton;
 namespace corvat {
 
 class AppContext;
-class CVTAPIClient;
 class FoldQueue;
 class ListWindowKeyMonitor;
 class ObjectStore;
@@ -209,7 +208,6 @@ private:
     void configKeyCommands();
 
     ObjectStore& store_;
-    CVTAPIClient& client_;
     PostSaver saver_;
     ListWindowTiming timing_;
     std::unique_ptr<TitleBarWindow> mainWindow_;

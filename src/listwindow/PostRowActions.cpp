@@ -4,7 +4,6 @@
 
 #include "platform/SharingService.h"
 #include "platform/StringTable.h"
-#include "store/CVTAPIClient.h"
 #include "store/Entities.h"
 #include "store/PostDraft.h"
 #include "store/PostSaver.h"
@@ -29,9 +28,8 @@ constexpr const char* kMenuPostProperty = "post";  // the row menu's bookmark
 
 }  // namespace
 
-PostRowActions::PostRowActions(PostListSource& rows, CVTAPIClient& client, PostSaver& saver, QWidget* window,
-                               QObject* parent)
-    : QObject(parent), rows_(rows), client_(client), saver_(saver), window_(window) {}
+PostRowActions::PostRowActions(PostListSource& rows, PostSaver& saver, QWidget* window, QObject* parent)
+    : QObject(parent), rows_(rows), saver_(saver), window_(window) {}
 
 void PostRowActions::open(const std::shared_ptr<Post>& post) {
     if (!post) return;
@@ -62,9 +60,23 @@ void PostRowActions::toggleToRead() {
     if (!post) return;
     // The bookmark goes to the service with the mark flipped; the stored one changes when the
     // service's record is read back, so a refused change leaves the store as the service has it.
+    const QString url = post->url().value_or(QString());
+    // One toggle at a time: until the service's record is read back the entry offers the same
+    // flip, and a second one would send the same value again.
+    if (togglesInFlight_.contains(url)) return;
     PostDraft draft = PostDraft::fromPost(*post);
     draft.toread = !post->toread().value_or(false);
-    saver_.save(draft);
+    togglesInFlight_.insert(url);
+    QPointer<PostRowActions> self(this);
+    PostSaver::Callbacks callbacks;
+    callbacks.ended = [self, url] {
+        if (self) self->togglesInFlight_.remove(url);
+    };
+    saver_.save(draft, std::move(callbacks));
+}
+
+bool PostRowActions::isToggleInFlight(const Post& post) const {
+    return togglesInFlight_.contains(post.url().value_or(QString()));
 }
 
 QString PostRowActions::shareingContentFromPost(const Post& post) {
@@ -114,7 +126,9 @@ QMenu* PostRowActions::menuForPost(const std::shared_ptr<Post>& post) {
     };
     add("Menu_Edit", &PostRowActions::editPost);
     add("Menu_Delete", &PostRowActions::deletePressed);
-    add(post->toread().value_or(false) ? "Menu_Make_Read" : "Menu_Make_Unread", &PostRowActions::toggleToRead);
+    QAction* toggle =
+        add(post->toread().value_or(false) ? "Menu_Make_Read" : "Menu_Make_Unread", &PostRowActions::toggleToRead);
+    toggle->setEnabled(!isToggleInFlight(*post));
 
     QAction* share = menu->addAction(StringTable::text("Menu_Share"));
     share->setData(QVariant::fromValue(ObjectHandle<Post>(post)));
@@ -192,13 +206,11 @@ void PostRowActions::deletePressed() {
         const std::shared_ptr<Post> post = target.get();
         if (!post || !post->url()) return;
         // Answered after this object has gone (the window closed for good), nothing is left to update.
+        // A failure is told to the user with its text by the saver.
         QPointer<PostRowActions> self(this);
-        client_.deletePost(
-            *post->url(),
-            [self, target] {
-                if (self) self->rows_.removeListedPost(target);
-            },
-            [](int) {});
+        saver_.deletePost(*post->url(), [self, target] {
+            if (self) self->rows_.removeListedPost(target);
+        });
     });
     alert->open();
 }

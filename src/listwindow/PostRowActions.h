@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -19,20 +20,18 @@ class QWidget;
 
 namespace corvat {
 
-class CVTAPIClient;
 class Post;
 class PostListSource;
 class PostSaver;
 
 // The list window's actions on one bookmark: open, edit, the read mark, copies, share, delete,
 // and the row menu that offers them. Each acts on the rows' selected bookmark (openBookmark on
-// the given row); without one, nothing. The rows, the client and the saver must outlive it.
+// the given row); without one, nothing. The rows and the saver must outlive it.
 class PostRowActions final : public QObject {
     Q_OBJECT
 public:
     // The window is the parent of the menus and of the delete question.
-    PostRowActions(PostListSource& rows, CVTAPIClient& client, PostSaver& saver, QWidget* window,
-                   QObject* parent = nullptr);
+    PostRowActions(PostListSource& rows, PostSaver& saver, QWidget* window, QObject* parent = nullptr);
 
     void enterPressed();
     void openBookmark(int row);
@@ -45,8 +44,12 @@ public:
     static QString shareingContentFromPost(const Post& post);
     // Asks for the selected bookmark's editor (editPostRequested).
     void editPost();
-    // Flips the selected bookmark's read mark and sends it to the service.
+    // Flips the selected bookmark's read mark and sends it to the service; nothing while a flip of
+    // that bookmark is still on its way.
     void toggleToRead();
+    // A flip of the bookmark's read mark was sent and its record is not read back yet; the row
+    // menu's entry is disabled meanwhile.
+    bool isToggleInFlight(const Post& post) const;
     // Asks, then deletes the bookmark selected when Delete was pressed.
     void deletePressed();
     // The row menu of one bookmark, made anew for each right-click; the caller owns it.
@@ -72,11 +75,11 @@ private:
     static void writeObjectsToPasteboard(const std::optional<QString>& text);
 
     PostListSource& rows_;
-    CVTAPIClient& client_;
     PostSaver& saver_;
     QPointer<QWidget> window_;
     std::function<void(const QUrl&)> urlOpener_;
     QPointer<QMessageBox> deleteAlert_;
+    QSet<QString> togglesInFlight_;  // by URL
 };
 
 }  // namespace corvat

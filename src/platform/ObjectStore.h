@@ -73,7 +73,7 @@ public:
     quint64 mutationCount() const;
     // Writes every pending change in one transaction. On failure the transaction is rolled back,
     // the changes stay pending and false is returned.
-    bool saveAndWait();
+    [[nodiscard]] bool saveAndWait();
     // Saves, then calls done (when given) from the event loop, after the caller has returned.
     void saveAsync(std::function<void(bool ok)> done = {});
 

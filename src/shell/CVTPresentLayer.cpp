@@ -264,16 +264,37 @@ void CVTPresentLayer::openEditor(const PostDraft& draft, CVTUpdateType type, boo
     editor_ = options_.windows->makeEditor(context_, draft, type);
     if (!editor_) return;
     editor_->setCancelHandler([this, wasActive] { editorDone(wasActive); });
-    editor_->setFinishHandler([this, wasActive](const PostDraft& edited) {
-        // The store changes only once the service has taken the bookmark.
-        postSaver_.save(edited);
-        editorDone(wasActive);
-    });
+    editor_->setFinishHandler([this, wasActive](const PostDraft& edited) { saveFromEditor(edited, wasActive); });
     editor_->showAndCenter();
+}
+
+void CVTPresentLayer::saveFromEditor(const PostDraft& edited, bool wasActive) {
+    if (!wasActive) options_.hideApplication();
+    // The editor is kept, hidden, until the service has answered: the store changes only once
+    // the service has taken the bookmark, and a Save it did not take brings the editor back with
+    // what was typed. An editor dropped meanwhile by a newer road leaves the user a notification.
+    QPointer<PostEditorWindow> editor(editor_.get());
+    PostSaver::Callbacks callbacks;
+    callbacks.accepted = [this, editor] {
+        if (editor && editor == editor_.get()) dropEditor();
+    };
+    callbacks.refused = [this, editor](int code) {
+        if (!editor || editor != editor_.get()) {
+            context_.deliverUserNotification(PostSaver::notSavedText(code));
+            return;
+        }
+        options_.activateApplication();
+        editor->showFailure(PostSaver::notSavedText(code));
+    };
+    postSaver_.save(edited, std::move(callbacks));
 }
 
 void CVTPresentLayer::editorDone(bool wasActive) {
     if (!wasActive) options_.hideApplication();
+    dropEditor();
+}
+
+void CVTPresentLayer::dropEditor() {
     // Called from the editor itself: it goes once it has returned.
     if (!editor_) return;
     editor_->close();

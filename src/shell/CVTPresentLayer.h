@@ -105,6 +105,8 @@ private:
     void openAddOrEdit(const PostDraft& draft, bool wasActive);
     void openEditor(const PostDraft& draft, CVTUpdateType type, bool wasActive);
     void editorDone(bool wasActive);
+    void saveFromEditor(const PostDraft& edited, bool wasActive);
+    void dropEditor();
     void finishLogout(bool saved, bool erased);
     void relaunchAfterLogout();
 

@@ -97,8 +97,12 @@ void CVTAPIClient::getAllPosts(const std::optional<QString>& tag, int start, int
                 if (failure) failure(KCVTErrorInvalidResponse);
                 return;
             }
-            const int changeCount = PostMerge::mergeAll(store(), list);
-            if (success) success(changeCount);
+            const std::optional<int> changeCount = PostMerge::mergeAll(store(), list);
+            if (!changeCount) {
+                if (failure) failure(KCVTErrorStoreNotSaved);
+                return;
+            }
+            if (success) success(*changeCount);
         },
         failure);
 }
@@ -154,7 +158,10 @@ void CVTAPIClient::deletePost(const QString& url, std::function<void()> success,
                 if (failure) failure(KCVTErrorUnknown);
                 return;
             }
-            PostMerge::remove(store(), url);
+            if (!PostMerge::remove(store(), url)) {
+                if (failure) failure(KCVTErrorStoreNotSaved);
+                return;
+            }
             if (success) success();
         },
         failure);
@@ -176,7 +183,10 @@ void CVTAPIClient::getPosts(const std::optional<QString>& tag, const std::option
                 if (failure) failure(KCVTErrorInvalidResponse);
                 return;
             }
-            PostMerge::reread(store(), *records);
+            if (!PostMerge::reread(store(), *records)) {
+                if (failure) failure(KCVTErrorStoreNotSaved);
+                return;
+            }
             if (success) success(answer->text("date"));
         },
         failure);
@@ -185,7 +195,7 @@ void CVTAPIClient::getPosts(const std::optional<QString>& tag, const std::option
 void CVTAPIClient::getPostTagSuggest(const std::optional<QString>& url, std::function<void(const QStringList&)> success,
                                      Failure failure) {
     send(
-        QStringLiteral("posts/suggest"), withAuth({{QStringLiteral("url"), url.value_or(QString(""))}}),
+        QStringLiteral("posts/suggest"), withAuth({{QStringLiteral("url"), url.value_or(QStringLiteral(""))}}),
         [success, failure](const QByteArray& body) {
             const auto tags = ServiceAnswer::suggestedTags(body);
             if (!tags) {
@@ -213,7 +223,7 @@ void CVTAPIClient::getAllTags(std::function<void(const JsonValue&)> success, Fai
 
 void CVTAPIClient::deleteTag(const std::optional<QString>& tag, std::function<void()> success, Failure failure) {
     send(
-        QStringLiteral("tags/delete"), withAuth({{QStringLiteral("tag"), tag.value_or(QString(""))}}),
+        QStringLiteral("tags/delete"), withAuth({{QStringLiteral("tag"), tag.value_or(QStringLiteral(""))}}),
         [success](const QByteArray&) {
             if (success) success();
         },
@@ -224,7 +234,8 @@ void CVTAPIClient::renameOldTag(const std::optional<QString>& oldTag, const std:
                                 std::function<void()> success, Failure failure) {
     send(
         QStringLiteral("tags/rename"),
-        withAuth({{QStringLiteral("old"), oldTag.value_or(QString(""))}, {QStringLiteral("new"), newTag.value_or(QString(""))}}),
+        withAuth({{QStringLiteral("old"), oldTag.value_or(QStringLiteral(""))},
+                  {QStringLiteral("new"), newTag.value_or(QStringLiteral(""))}}),
         [success](const QByteArray&) {
             if (success) success();
         },

@@ -18,15 +18,17 @@ struct PostDraft;
 
 // Failure codes handed to failure callbacks besides the transport's own (HTTPError).
 enum CVTError : int {
-    KCVTErrorUnknown = 1,             // posts/add answered another result code, or nothing readable
+    KCVTErrorUnknown = 1,              // posts/add answered another result code, or nothing readable
     KCVTErrorInvalidResponse = 10000,  // the answer does not read as JSON, or has the wrong shape
     KCVTErrorMissingURL = 10001,
     KCVTErrorMissingTitle = 10002,
+    KCVTErrorStoreNotSaved = 10003,  // the answer was applied but the store file could not be written
 };
 
 // The one client of the bookmarking service. Builds every request, reads each answer and applies
 // posts/all (merge), posts/get (re-read) and posts/delete (removal) to the object store, saving
-// it, before the success callback. Callbacks run on the main thread; each may be absent.
+// it, before the success callback; when that save fails the request fails with
+// KCVTErrorStoreNotSaved. Callbacks run on the main thread; each may be absent.
 class CVTAPIClient final {
 public:
     using Failure = std::function<void(int code)>;

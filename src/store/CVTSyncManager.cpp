@@ -72,14 +72,20 @@ void CVTSyncManager::reload(const std::optional<QString>& updateTime) {
             self->reloadInFlight_ = false;
             self->reloaded(updateTime, changeCount);
         },
-        [self](int) {
+        [self](int code) {
+            if (!self) return;
             // The stored time stays as it was, so the next poll fetches the list again.
-            if (self) self->reloadInFlight_ = false;
+            self->reloadInFlight_ = false;
+            if (code != KCVTErrorStoreNotSaved || self->storeFailureShown_) return;
+            // Told once, not at every poll while the disk stays unwritable.
+            self->storeFailureShown_ = true;
+            self->context_.deliverUserNotification(StringTable::text("Notification_storeNotSaved"));
         });
 }
 
 void CVTSyncManager::reloaded(const std::optional<QString>& updateTime, int changeCount) {
-    // The time is stored only once the whole list has been merged.
+    // The time is stored only once the whole list has been merged and saved.
+    storeFailureShown_ = false;
     setLastUpdateTime(updateTime);
     QTimer::singleShot(0, this, [this, changeCount] {
         NotificationCenter::defaultCenter().post(KCVTGetAllDataSuccessNotification);

@@ -22,7 +22,9 @@ struct CVTSyncIntervals {
 
 // Keeps the store in step with the service: asks for the service's update time at start and then
 // every poll interval, fetches the whole list when that time differs from the stored one, and on
-// each fill tick asks GitHub for the repository of one bookmark that has none yet.
+// each fill tick asks GitHub for the repository of one bookmark that has none yet. The time is
+// stored only after a merge that reached the file; a merge that could not be saved is told to
+// the user once, and the next poll fetches the list again.
 class CVTSyncManager final : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +59,7 @@ private:
     bool checkInFlight_ = false;
     bool repeatWhenDone_ = false;
     bool reloadInFlight_ = false;
+    bool storeFailureShown_ = false;  // since the last reload that was saved
 };
 
 }  // namespace corvat

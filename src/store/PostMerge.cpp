@@ -283,15 +283,16 @@ std::optional<int> mergeAsBefore(SortedStore& kept, std::vector<PostRecord>& rec
 
 }  // namespace
 
-int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
+std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
     std::vector<PostRecord>& records = list.records();
     SortedStore& kept = lastMerge();
     const bool keptValid = kept.store == &store && kept.mutations == store.mutationCount();
     if (keptValid && !kept.answer.empty()) {
         if (const auto changeCount = mergeAsBefore(kept, records)) {
             list.release();
-            store.saveAndWait();
+            const bool saved = store.saveAndWait();
             kept.mutations = store.mutationCount();
+            if (!saved) return std::nullopt;
             return *changeCount;
         }
     }
@@ -446,12 +447,15 @@ int PostMerge::mergeAll(ObjectStore& store, PostRecordList& list) {
     places = {};
     metaStored = {};
     list.release();
-    store.saveAndWait();
+    // A failed save leaves the merged bookmarks pending in memory, where the kept order still
+    // describes them; the next save writes them.
+    const bool saved = store.saveAndWait();
     kept = SortedStore{&store, store.mutationCount(), std::move(next), std::move(unhashedByUrl), std::move(answer)};
+    if (!saved) return std::nullopt;
     return changeCount;
 }
 
-void PostMerge::reread(ObjectStore& store, const std::vector<PostRecord>& records) {
+bool PostMerge::reread(ObjectStore& store, const std::vector<PostRecord>& records) {
     for (const PostRecord& record : records) {
         if (!record.href) continue;
         auto post = Post::findByUrl(store, record.href->toQString());
@@ -461,12 +465,12 @@ void PostMerge::reread(ObjectStore& store, const std::vector<PostRecord>& record
         }
         post->fillWithDict(record);
     }
-    store.saveAndWait();
+    return store.saveAndWait();
 }
 
-void PostMerge::remove(ObjectStore& store, const QString& url) {
+bool PostMerge::remove(ObjectStore& store, const QString& url) {
     if (auto post = Post::findByUrl(store, url)) store.deleteRecord(post.get());
-    store.saveAndWait();
+    return store.saveAndWait();
 }
 
 }  // namespace corvat

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace corvat {
@@ -18,16 +19,18 @@ public:
     // change signature refills one. A hash repeated in the answer is taken once (its first record);
     // records without a hash are passed over. Stored bookmarks without a hash stay out of the walk;
     // a new record with the same URL fills such a bookmark instead of making a second one.
-    // Returns the number of bookmarks created or refilled. The list is released once its records
-    // are in the store, before the save, so a large answer is not held twice.
-    static int mergeAll(ObjectStore& store, PostRecordList& list);
+    // Returns the number of bookmarks created or refilled, or nothing when the store could not be
+    // saved (its changes then stay pending, for the next save to write). The list is released once
+    // its records are in the store, before the save, so a large answer is not held twice.
+    [[nodiscard]] static std::optional<int> mergeAll(ObjectStore& store, PostRecordList& list);
 
     // Reads each record into the bookmark of its URL (made when missing). Records without "href"
-    // are passed over.
-    static void reread(ObjectStore& store, const std::vector<PostRecord>& records);
+    // are passed over. False when the store could not be saved.
+    [[nodiscard]] static bool reread(ObjectStore& store, const std::vector<PostRecord>& records);
 
-    // Deletes the stored bookmark of the URL, when there is one.
-    static void remove(ObjectStore& store, const QString& url);
+    // Deletes the stored bookmark of the URL, when there is one. False when the store could not be
+    // saved.
+    [[nodiscard]] static bool remove(ObjectStore& store, const QString& url);
 };
 
 }  // namespace corvat

@@ -71,9 +71,10 @@ std::optional<QString> WZGithubAPIClient::repositoryPath(const QString& url) con
            QString::fromLatin1(QUrl::toPercentEncoding(segments[1]));
 }
 
-bool WZGithubAPIClient::storeRepoAnswer(ObjectStore& store, Post& bookmark, const QByteArray& body) {
+WZGithubAPIClient::AnswerResult WZGithubAPIClient::storeRepoAnswer(ObjectStore& store, Post& bookmark,
+                                                                   const QByteArray& body) {
     const auto answer = Json::parse(body);
-    if (!answer || !answer->isObject() || !numberOf(*answer, "id")) return false;
+    if (!answer || !answer->isObject() || !numberOf(*answer, "id")) return AnswerResult::NotTaken;
     auto repo = Repo::findByRepoID(store, *numberOf(*answer, "id"));
     if (!repo) {
         repo = Repo::insert(store);
@@ -82,8 +83,7 @@ bool WZGithubAPIClient::storeRepoAnswer(ObjectStore& store, Post& bookmark, cons
     repo->addPostsObject(&bookmark);
     fillRepo(*repo, *answer);
     bookmark.setIsRepo(true);
-    store.saveAndWait();
-    return true;
+    return store.saveAndWait() ? AnswerResult::Saved : AnswerResult::NotSaved;
 }
 
 void WZGithubAPIClient::getRepo(const QString& path, const ObjectHandle<Post>& post, std::function<void()> success) {
@@ -93,7 +93,10 @@ void WZGithubAPIClient::getRepo(const QString& path, const ObjectHandle<Post>& p
         QStringLiteral("repos/") + path, {},
         [this, post, success](const QByteArray& body, int) {
             auto bookmark = post.get();
-            if (!bookmark || !storeRepoAnswer(store_, *bookmark, body)) return;
+            if (!bookmark) return;
+            // A repository that did not reach the file is not announced; it is written with the
+            // next save that succeeds.
+            if (storeRepoAnswer(store_, *bookmark, body) != AnswerResult::Saved) return;
             if (success) success();
         },
         [this, post](int, int status) {
@@ -101,7 +104,9 @@ void WZGithubAPIClient::getRepo(const QString& path, const ObjectHandle<Post>& p
             auto bookmark = post.get();
             if (!bookmark) return;
             bookmark->setIsRepo(false);
-            store_.saveAndWait();
+            // Not written, the mark stays pending for the next save; until then the fill of this
+            // run passes over the bookmark, and after a restart GitHub is asked once more.
+            static_cast<void>(store_.saveAndWait());
         });
 }
 

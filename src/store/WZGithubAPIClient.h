@@ -40,14 +40,20 @@ public:
 
     // GET repos/<path>. On an answer with a numeric "id" the Repo of that id (made when missing)
     // takes the answer's facts and the bookmark, the bookmark is marked as a repository, the store
-    // is saved and success is called. A 404, 410 or 451 marks the bookmark as no repository; any
-    // other failure changes nothing. An answer for a bookmark deleted meanwhile is dropped.
+    // is saved and, when the save succeeded, success is called. A 404, 410 or 451 marks the
+    // bookmark as no repository; any other failure changes nothing. An answer for a bookmark
+    // deleted meanwhile is dropped.
     void getRepo(const QString& path, const ObjectHandle<Post>& post, std::function<void()> success);
 
+    enum class AnswerResult {
+        NotTaken,  // no repository in the answer: nothing changed
+        Saved,     // stored and saved
+        NotSaved,  // stored, but the save failed: the changes stay pending for the next save
+    };
     // An answer of GET repos/<path> for the bookmark: with a numeric "id" the Repo of that id (made
     // when missing) takes the answer's facts and the bookmark, the bookmark is marked as a
-    // repository and the store is saved. False, and nothing changed, for any other answer.
-    static bool storeRepoAnswer(ObjectStore& store, Post& bookmark, const QByteArray& body);
+    // repository and the store is saved. Any other answer is not taken.
+    [[nodiscard]] static AnswerResult storeRepoAnswer(ObjectStore& store, Post& bookmark, const QByteArray& body);
 
 private:
     // Held by this client alone: its requests, and their callbacks, end with it.

@@ -4,8 +4,9 @@
 //   corvat_test_service PORT LOG USER PASSWORD
 //
 // user/api_token answers the recorded token for USER:PASSWORD (Basic) and 401 otherwise.
-// posts/add keeps the bookmark it is given (and refuses one whose URL holds "refused"); posts/get
-// answers the kept bookmark of the asked URL.
+// posts/add keeps the bookmark it is given (and refuses one whose URL holds "refused", and the
+// first add of one whose URL holds "refuse-once"); posts/get answers the kept bookmark of the
+// asked URL.
 
 #include "support/TestHttpServer.h"
 #include "support/TestUtil.h"
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 
 #include <cstdio>
 
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     server.serve("/v1/posts/all", all);
     server.serve("/v1/posts/suggest", recorded("posts-suggest-99dfe8.json"));
     QMap<QString, QJsonObject> added;  // by URL
+    QSet<QString> refusedOnce;
     const auto json = [](const QJsonObject& object) {
         TestHttpServer::Response response;
         response.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -62,6 +65,10 @@ int main(int argc, char** argv) {
         const QString url = query.value(QStringLiteral("url"));
         if (request.path == "/v1/posts/add") {
             if (url.contains(QStringLiteral("refused"))) return json({{"result_code", "something went wrong"}});
+            if (url.contains(QStringLiteral("refuse-once")) && !refusedOnce.contains(url)) {
+                refusedOnce.insert(url);
+                return json({{"result_code", "something went wrong"}});
+            }
             const QString time = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
             const QByteArray hash = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex();
             added.insert(url, QJsonObject{{"href", url},

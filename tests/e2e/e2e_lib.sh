@@ -68,6 +68,12 @@ sign_in() {
   xdotool type --delay 20 "$2"
   xdotool key Return
 }
+# The editor's Save button sits 12 to 40 px above its bottom edge, 315 to 400 px from its left.
+click_save() {
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  xdotool mousemove --window "$1" 357 $((HEIGHT - 26)) click 1
+}
 store_count() { sqlite3 "$XDG_DATA_HOME/Corvat/Corvat.sqlite" "$1" 2>/dev/null || echo 0; }
 wait_for_posts() {
   for _ in $(seq 1 100); do

@@ -16,12 +16,6 @@ dbus-monitor --session "type='method_call',interface='org.freedesktop.Notificati
 pids+=($!)
 
 use_home lister
-# The Save button sits 12 to 40 px above the editor's bottom edge, 315 to 400 px from its left.
-click_save() {
-  local WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-  xdotool mousemove --window "$1" 357 $((HEIGHT - 26)) click 1
-}
 start_program() {
   "$program" >>"$work/program.log" 2>&1 &
   running=$!
@@ -106,7 +100,7 @@ done
 sleep 0.5
 import -window root "$artifacts/list-after-edit.png"
 
-# 5. A bookmark the service refuses is not stored, and the user is told.
+# 5. A bookmark the service refuses is not stored, and the editor comes back to tell why.
 : >"$log"
 timeout 10 "$program" 'corvat://add?url=https%3A%2F%2Fexample.org%2Frefused&title=Refused' \
   >>"$work/program.log" 2>&1 || fail "the second link's launch failed"
@@ -114,9 +108,11 @@ editor="$(wait_for "add window" titled_window "Add Bookmark")"
 focus "$editor"
 posts_before="$(store_count 'SELECT count(*) FROM Post')"
 click_save "$editor"
-for _ in $(seq 1 100); do grep -q "The bookmark was not saved" "$work/notifications.log" && break; sleep 0.1; done
-grep -q "The bookmark was not saved" "$work/notifications.log" || fail "no notification of the refused bookmark"
+for _ in $(seq 1 100); do grep -q "posts/add" "$log" && break; sleep 0.1; done
 grep -q "posts/add" "$log" || fail "the refused bookmark was not sent"
+sleep 0.5
+[ -n "$(titled_window "Add Bookmark")" ] || fail "the add window did not come back after the refusal"
+grep -q "The bookmark was not saved" "$work/notifications.log" && fail "the refusal was notified besides the editor"
 grep -q "posts/get" "$log" && fail "a refused bookmark was read back"
 [ "$(store_count "SELECT count(*) FROM Post WHERE url='https://example.org/refused'")" -eq 0 ] ||
   fail "the refused bookmark was stored"

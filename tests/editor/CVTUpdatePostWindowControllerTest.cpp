@@ -7,9 +7,11 @@
 
 #include "platform/StringTable.h"
 
+#include "support/PixelCheck.h"
 #include "support/TestUtil.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -249,4 +251,63 @@ TEST(CVTUpdatePostWindowController, TabInTheDescriptionMovesOnWithoutTypingATab)
     EXPECT_EQ(editor.window()->focusWidget(), editor.titleField());
 
     EXPECT_EQ(editor.descView()->toPlainText(), "notes");
+}
+
+// A Save the service refuses: the window comes back with every field as it was typed and the
+// failure's text drawn below the boxes; Save then goes again, and the accepted one ends it.
+TEST(CVTUpdatePostWindowController, RefusedSaveComesBackAsTypedWithTheFailureText) {
+    EditorTestContext context;
+    context.server.serveQueue(
+        "/v1/posts/add",
+        {TestHttpServer::Response{200, "{\"result_code\":\"missing url\"}"},
+         TestHttpServer::Response::fromRecording(fixture("service-recordings/posts-add-362061.json"))});
+    context.server.serve("/v1/posts/get",
+                         TestHttpServer::Response::fromRecording(fixture("service-recordings/posts-get-ca7782.json")));
+    PostSaver saver(context);
+    CVTUpdatePostWindowController editor(context, storedPrivateUnreadPost(), CVTUpdateType::Edit);
+    int accepted = 0;
+    editor.setFinishHandler([&](const PostDraft& draft) {
+        PostSaver::Callbacks callbacks;
+        callbacks.accepted = [&accepted] { ++accepted; };
+        callbacks.refused = [&editor](int code) { editor.showFailure(PostSaver::notSavedText(code)); };
+        saver.save(draft, std::move(callbacks));
+    });
+    editor.showAndCenter();
+    EXPECT_FALSE(editor.failureLabel()->isVisible());
+    editor.urlField()->setText("http://notavalidwebsite.com/");
+    editor.titleField()->setText("Edited title");
+    editor.descView()->setPlainText("edited notes");
+    editor.privateCheckbox()->setChecked(false);
+    editor.tagField()->setTokens({"web", "edited"});
+
+    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor.window()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return editor.window()->isVisible(); }));
+    EXPECT_EQ(editor.urlField()->text(), "http://notavalidwebsite.com/");
+    EXPECT_EQ(editor.titleField()->text(), "Edited title");
+    EXPECT_EQ(editor.descView()->toPlainText(), "edited notes");
+    EXPECT_FALSE(editor.privateCheckbox()->isChecked());
+    EXPECT_TRUE(editor.toReadCheckbox()->isChecked());
+    EXPECT_EQ(editor.tagField()->tokens(), (QStringList{"web", "edited"}));
+    EXPECT_TRUE(editor.failureLabel()->isVisible());
+    EXPECT_EQ(editor.failureLabel()->text(), "The bookmark was not saved: the service needs the bookmark's URL.");
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(context.userNotifications.isEmpty());
+    EXPECT_FALSE(Post::findByUrl(*context.store, "http://notavalidwebsite.com/"));
+
+    // Drawn where the user sees it: below the boxes, in the failure colour, inside the window.
+    const QRect label = editor.failureLabel()->geometry();
+    EXPECT_TRUE(editor.window()->rect().contains(label));
+    EXPECT_GE(label.top(), editor.privateCheckbox()->geometry().bottom());
+    const QImage image = editor.window()->grab().toImage();
+    const QColor background = image.pixelColor(QPoint(label.right() + 3, label.center().y()));
+    EXPECT_TRUE(textIs(image, label, background, QColor(192, 57, 43), "failure text"));
+
+    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor.window()->isVisible());
+    EXPECT_FALSE(editor.failureLabel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return accepted == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return Post::findByUrl(*context.store, "http://notavalidwebsite.com/") != nullptr; }));
+    EXPECT_FALSE(editor.window()->isVisible());
+    EXPECT_EQ(context.server.requestCount("/v1/posts/add"), 2);
 }

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <gtest/gtest.h>
+
 namespace corvat::test {
 
 EditorTestContext::EditorTestContext()
@@ -19,7 +21,7 @@ void EditorTestContext::storeTags(const QStringList& titles) {
         tag->setTitle(title);
         tag->setUser(user.get());
     }
-    store->saveAndWait();
+    ASSERT_TRUE(store->saveAndWait());
 }
 
 void EditorTestContext::serveSuggestions(const QStringList& titles, int delayMs) {

@@ -16,13 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bookmark->setUrl(QStringLiteral("https://github.com/octokit-fixture-org/hello-world"));
     bookmark->setIsRepo(false);
     const QByteArray answer = fuzz::body(data, size);
-    if (!WZGithubAPIClient::storeRepoAnswer(store, *bookmark, answer)) {
+    const auto result = WZGithubAPIClient::storeRepoAnswer(store, *bookmark, answer);
+    if (result == WZGithubAPIClient::AnswerResult::NotTaken) {
         fuzz::check(!bookmark->repo() && bookmark->isRepo() == false, "an answer not taken changes nothing");
         store.deleteRecord(bookmark.get());
         return 0;
     }
     const auto parsed = Json::parse(answer);
     const JsonValue* id = parsed ? parsed->find("id") : nullptr;
+    fuzz::check(result == WZGithubAPIClient::AnswerResult::Saved, "the store saves");
     fuzz::check(id && id->isNumber(), "a taken answer has a numeric id");
     fuzz::check(bookmark->isRepo() == true, "the bookmark is marked as a repository");
     const Repo* repo = bookmark->repo();

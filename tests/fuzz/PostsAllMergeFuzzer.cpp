@@ -85,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const PostRecord& record : list.records()) {
         if (record.hash) received.insert(record.hash->toQString());
     }
-    PostMerge::mergeAll(store, list);
+    fuzz::check(PostMerge::mergeAll(store, list).has_value(), "the store saves");
     const Snapshot first = snapshot(store);
     fuzz::check(hashesOf(first) == received, "the stored hashes are the distinct hashes received");
 
     // The same answer again, this time without room behind it (the parser then copies it).
     PostRecordList again;
     fuzz::check(again.parse(fuzz::body(data, size)) == PostRecordList::Status::Ok, "an answer reads the same twice");
-    PostMerge::mergeAll(store, again);
+    fuzz::check(PostMerge::mergeAll(store, again).has_value(), "the store saves again");
     fuzz::check(snapshot(store) == first, "merging the same answer again changes nothing");
     return 0;
 }

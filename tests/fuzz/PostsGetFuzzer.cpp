@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)answer->text("date");
     const auto records = ServiceAnswer::posts(*answer);
     if (!records) return 0;
-    PostMerge::reread(store, *records);
+    fuzz::check(PostMerge::reread(store, *records), "the store saves");
     for (const PostRecord& record : *records) {
         if (!record.href) continue;
         const auto post = Post::findByUrl(store, record.href->toQString());

@@ -7,6 +7,7 @@
 #include "support/TestUtil.h"
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ protected:
         made->setTitle(url);
         made->setCreatedTime(time);
         made->setUser(context->user.get());
-        context->store->saveAndWait();
+        EXPECT_TRUE(context->store->saveAndWait());
         return made;
     }
     QStringList listedUrls() const {
@@ -107,15 +108,27 @@ TEST_F(ListDeleteAndToggleTest, ConfirmedDeleteRemovesTheRowWithoutAReload) {
     EXPECT_FALSE(Post::findByUrl(*context->reopen(), kAll[1]));
 }
 
-TEST_F(ListDeleteAndToggleTest, FailedDeleteKeepsRowAndBookmark) {
-    for (const Response& refusal : {Response{500, "{}"}, Response{200, "{\"result_code\":\"something went wrong\"}"}}) {
-        server.serve("/v1/posts/delete", refusal);
+TEST_F(ListDeleteAndToggleTest, FailedDeleteKeepsRowAndBookmarkAndTellsWhy) {
+    const struct {
+        Response answer;
+        const char* reason;
+    } cases[] = {
+        {Response{500, "{}"}, "Failure_Bad_Status"},
+        {Response{200, "{\"result_code\":\"something went wrong\"}"}, "Failure_Refused"},
+        {Response{200, "not json"}, "Failure_Unreadable_Answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        server.serve("/v1/posts/delete", c.answer);
         server.clearRequests();
+        context->userNotifications.clear();
         list->listTableView()->selectRow(1);
         list->deletePressedInTableView();
         answer(QMessageBox::AcceptRole);
-        ASSERT_TRUE(test::waitUntil([&] { return !server.requests().isEmpty(); }));
-        test::spin(100);
+        ASSERT_TRUE(test::waitUntil([&] { return !context->userNotifications.isEmpty(); }));
+        EXPECT_EQ(context->userNotifications,
+                  QStringList{StringTable::text("Notification_postNotDeleted").arg(StringTable::text(c.reason))});
+        EXPECT_TRUE(StringTable::contains(QString::fromLatin1(c.reason)));
         EXPECT_EQ(listedUrls(), kAll);
         EXPECT_TRUE(Post::findByUrl(*context->store, kAll[1]));
     }
@@ -141,7 +154,7 @@ TEST_F(ListDeleteAndToggleTest, DeleteOfABookmarkGoneMeanwhileSendsNothing) {
     list->listTableView()->selectRow(1);
     list->deletePressedInTableView();
     context->store->deleteRecord(Post::findByUrl(*context->store, kAll[1]).get());
-    context->store->saveAndWait();
+    ASSERT_TRUE(context->store->saveAndWait());
     list->reloadData();
     answer(QMessageBox::AcceptRole);
     test::spin(50);
@@ -168,6 +181,44 @@ TEST_F(ListDeleteAndToggleTest, ReadToggleSendsTheFlippedMarkAndEditOpensTheEdit
     list->editPost();
     ASSERT_EQ(edited.size(), 1);
     EXPECT_EQ(edited[0]->url(), kAll[2]);
+}
+
+// Until the service's record of a flipped bookmark is read back (or the flip failed), its menu
+// entry is disabled and a second flip sends nothing; other bookmarks' entries stay enabled.
+TEST_F(ListDeleteAndToggleTest, ReadToggleIsDisabledWhileInFlight) {
+    const struct {
+        const char* name;
+        Response add;
+    } cases[] = {
+        {"accepted", recorded("posts-add-362061.json")},
+        {"refused", Response{200, "{\"result_code\":\"something went wrong\"}"}},
+    };
+    const auto readEntry = [&](int row) {
+        const std::unique_ptr<QMenu> menu(list->menuForPost(list->items().post(std::size_t(row))));
+        return menu->actions().at(2)->isEnabled();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Slow answers, so the checks between them find the flip on its way.
+        Response add = c.add;
+        add.delayMs = 200;
+        Response get = recorded("posts-get-ca7782.json");
+        get.delayMs = 300;
+        server.serve("/v1/posts/add", add);
+        server.serve("/v1/posts/get", get);
+        server.clearRequests();
+        list->listTableView()->selectRow(1);
+        ASSERT_TRUE(readEntry(1));
+        list->toggleToRead();
+        EXPECT_FALSE(readEntry(1));
+        EXPECT_TRUE(readEntry(0));
+        list->toggleToRead();
+        ASSERT_TRUE(test::waitUntil([&] { return server.requestCount("/v1/posts/add") == 1; }));
+        EXPECT_FALSE(readEntry(1));
+        ASSERT_TRUE(test::waitUntil([&] { return readEntry(1); }, 5000));
+        EXPECT_EQ(server.requestCount("/v1/posts/add"), 1);
+        EXPECT_EQ(server.requestCount("/v1/posts/get"), std::string_view(c.name) == "accepted" ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(PostSearchIndexTest, RowsOfDeletedBookmarksAreGoneNotDangling) {
     EXPECT_FALSE(rows.post(0));
     EXPECT_FALSE(rows.rowOf(rows.handle(0)));
     EXPECT_FALSE(rows.post(99));
-    data.store->saveAndWait();
+    ASSERT_TRUE(data.store->saveAndWait());
     EXPECT_FALSE(rows.handle(0).isAlive());
     EXPECT_EQ(titles(Base::AllPosts, {QStringLiteral("code")}, std::nullopt),
               (QStringList{QStringLiteral("snake_case style"), QStringLiteral("NOTES")}));

@@ -7,12 +7,14 @@
 #include "store/CVTDefaults.h"
 #include "store/Entities.h"
 #include "store/Notifications.h"
+#include "store/PostSaver.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Relauncher.h"
 #include "platform/StringTable.h"
 #include "platform/UserDefaults.h"
 
+#include "support/TestHttpServer.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -167,16 +169,56 @@ TEST_F(CVTPresentLayerTest, SecondAddDropsTheFirstEditorWithoutItsHandlers) {
     EXPECT_TRUE(factory->lastEditor());
 }
 
-TEST_F(CVTPresentLayerTest, SaveSendsTheDraftAndStoresNothingTheServiceRefused) {
+// A Save the service refuses brings the editor back with the failure's text and stores nothing;
+// Save again, once the service takes it, drops the editor and stores the bookmark.
+TEST_F(CVTPresentLayerTest, RefusedSaveBringsTheEditorBackAndASecondSaveStoresIt) {
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    context.api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl("v1/")), *context.store);
+    server.serveQueue("/v1/posts/add",
+                      {test::TestHttpServer::Response{200, "{\"result_code\":\"something went wrong\"}"},
+                       test::TestHttpServer::Response::recorded("posts-add-362061.json")});
+    server.serve("/v1/posts/get", test::TestHttpServer::Response::recorded("posts-get-ca7782.json"));
+    const QString url = QStringLiteral("http://notavalidwebsite.com/");
+    active = false;
+    auto layer = make();
+    layer->addPost(PostDraft{url, "Typed", {}, {}, {}, {}, {}});
+    auto editor = factory->lastEditor();
+    ASSERT_TRUE(editor);
+    editor->finish(editor->draft);
+    EXPECT_TRUE(factory->log.contains("hide"));
+    EXPECT_EQ(layer->editor(), editor.data());  // kept, hidden, until the service answers
+    ASSERT_TRUE(waitUntil([&] { return !editor->failures.isEmpty(); }, 10000));
+    EXPECT_EQ(editor->failures, QStringList{PostSaver::notSavedText(KCVTErrorUnknown)});
+    EXPECT_EQ(factory->log.last(), "editor.showFailure");
+    EXPECT_EQ(factory->log.count("activate"), 2);      // once for the editor, once for its return
+    EXPECT_TRUE(context.userNotifications.isEmpty());  // the editor tells it
+    EXPECT_EQ(layer->editor(), editor.data());
+    EXPECT_FALSE(editor->closed);
+    EXPECT_FALSE(Post::findByUrl(*context.store, url));
+    EXPECT_FALSE(context.store->hasChanges());
+
+    editor->finish(editor->draft);
+    ASSERT_TRUE(waitUntil([&] { return layer->editor() == nullptr; }, 10000));
+    EXPECT_EQ(factory->log.count("editor.showFailure"), 1);
+    EXPECT_TRUE(waitUntil([&] { return editor.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return Post::findByUrl(*context.reopen(), url) != nullptr; }, 10000));
+    EXPECT_EQ(server.requestCount("/v1/posts/add"), 2);
+}
+
+// A refused Save whose editor a newer road has dropped meanwhile is told in a notification.
+TEST_F(CVTPresentLayerTest, RefusedSaveOfADroppedEditorIsNotified) {
     auto layer = make();
     layer->addPost(PostDraft{"https://new.example/", "New", {}, {}, {}, {}, {}});
     auto editor = factory->lastEditor();
     ASSERT_TRUE(editor);
     editor->finish(editor->draft);
-    EXPECT_EQ(layer->editor(), nullptr);
-    // Nothing answers at the service's address: the user is told and the store stays as it was.
+    layer->addPost(PostDraft{"https://other.example/", "Other", {}, {}, {}, {}, {}});
+    // Nothing answers at the service's address.
     ASSERT_TRUE(waitUntil([&] { return !context.userNotifications.isEmpty(); }, 10000));
-    EXPECT_EQ(context.userNotifications.first(), StringTable::text("Notification_postNotSaved"));
+    EXPECT_TRUE(context.userNotifications.first().startsWith(
+        StringTable::text("Notification_postNotSaved").section(u'%', 0, 0)));
+    EXPECT_EQ(factory->lastEditor()->failures, QStringList{});
     EXPECT_EQ(context.store->count(kPostEntity), 1u);
     EXPECT_FALSE(Post::findByUrl(*context.store, "https://new.example/"));
 }

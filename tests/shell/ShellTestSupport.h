@@ -67,11 +67,16 @@ public:
         closed = true;
         log_.append("editor.close");
     }
+    void showFailure(const QString& text) override {
+        failures.append(text);
+        log_.append("editor.showFailure");
+    }
     PostDraft draft;
     CVTUpdateType type;
     CancelHandler cancel;
     FinishHandler finish;
     bool closed = false;
+    QStringList failures;
 
 private:
     QStringList& log_;

@@ -215,7 +215,7 @@ TEST_F(CVTAPIClientTest, DeleteRemovesOnlyWhatTheServiceConfirmed) {
         auto post = Post::insert(store());
         post->setUrl(url);
         post->setUser(context->user.get());
-        store().saveAndWait();
+        EXPECT_TRUE(store().saveAndWait());
     };
     struct Case {
         Response answer;
@@ -316,7 +316,7 @@ TEST_F(CVTAPIClientTest, SaveRefusedChangesNothingAndTellsTheUser) {
     post->setUrl(QStringLiteral("https://example.com/"));
     post->setTitle(QStringLiteral("stored"));
     post->setUser(context->user.get());
-    store().saveAndWait();
+    ASSERT_TRUE(store().saveAndWait());
     PostDraft draft = PostDraft::fromPost(*post);
     draft.title = QStringLiteral("edited");
     int finished = 0;
@@ -325,8 +325,9 @@ TEST_F(CVTAPIClientTest, SaveRefusedChangesNothingAndTellsTheUser) {
     PostSaver saver(*context);
     saver.save(draft);
     ASSERT_TRUE(test::waitUntil([&] { return !context->userNotifications.isEmpty(); }));
-    EXPECT_EQ(context->userNotifications, QStringList{StringTable::text("Notification_postNotSaved")});
-    EXPECT_TRUE(StringTable::contains("Notification_postNotSaved"));
+    EXPECT_EQ(context->userNotifications, QStringList{PostSaver::notSavedText(KCVTErrorMissingURL)});
+    EXPECT_EQ(context->userNotifications.first(),
+              QStringLiteral("The bookmark was not saved: the service needs the bookmark's URL."));
     test::spin(50);
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(server.requestCount("/v1/posts/get"), 0);

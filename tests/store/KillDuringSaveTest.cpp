@@ -138,7 +138,7 @@ TEST(KillDuringSave, LeavesTheOldOrTheNewStoreWhole) {
         User::insert(store)->setName(QStringLiteral("alice"));
         PostRecordList list;
         ASSERT_EQ(list.parse(answer(0, 12000, 1)), PostRecordList::Status::Ok);
-        PostMerge::mergeAll(store, list);
+        ASSERT_TRUE(PostMerge::mergeAll(store, list));
         oldContents = contents(store);
     }
     // The new answer drops a third of the bookmarks, refills a third and adds as many again.

@@ -30,7 +30,9 @@ QByteArray list(const std::vector<QByteArray>& records) {
 int merge(ObjectStore& store, const QByteArray& body) {
     PostRecordList records;
     EXPECT_EQ(records.parse(body), PostRecordList::Status::Ok);
-    return PostMerge::mergeAll(store, records);
+    const std::optional<int> changeCount = PostMerge::mergeAll(store, records);
+    EXPECT_TRUE(changeCount) << "the merge was not saved";
+    return changeCount.value_or(-1);
 }
 
 // hash -> meta of every stored post, and the count of stored posts (which must match it).
@@ -148,7 +150,7 @@ TEST(PostMerge, RereadRefillsByUrlAndCreatesForTheUser) {
                                   "{\"description\":\"no href\"}"})),
               PostRecordList::Status::Ok);
     before->setTitle(QStringLiteral("changed locally"));
-    PostMerge::reread(*context.store, records.records());
+    ASSERT_TRUE(PostMerge::reread(*context.store, records.records()));
     EXPECT_EQ(before->title(), QStringLiteral("title a"));  // refilled with an unchanged signature too
     auto created = Post::findByUrl(*context.store, "https://new.example/");
     ASSERT_TRUE(created);

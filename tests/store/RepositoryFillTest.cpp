@@ -54,7 +54,7 @@ protected:
         post->setUrl(url);
         post->setIsRepo(isRepo);
         post->setUser(context->user.get());
-        context->store->saveAndWait();
+        EXPECT_TRUE(context->store->saveAndWait());
         return post;
     }
 
@@ -188,7 +188,7 @@ TEST_F(RepositoryFillTest, AnswerWithoutNumericIdStoresNothing) {
         EXPECT_EQ(post->isRepo(), true);
         EXPECT_EQ(context->reopen()->count(kRepoEntity), 0u);
         context->store->deleteRecord(post.get());
-        context->store->saveAndWait();
+        ASSERT_TRUE(context->store->saveAndWait());
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(RepositoryFillTest, AnswerForADeletedBookmarkIsDropped) {
     github().getRepo(*github().repositoryPath(kHelloWorld), ObjectHandle<Post>(post), [&] { succeeded = true; });
     ASSERT_TRUE(test::waitUntil([&] { return server.requestCount(kHelloWorldPath) == 1; }));
     context->store->deleteRecord(post.get());
-    context->store->saveAndWait();
+    ASSERT_TRUE(context->store->saveAndWait());
     post.reset();
     test::spin(500);
     EXPECT_FALSE(succeeded);
@@ -259,7 +259,7 @@ TEST_F(RepositoryFillTest, FillTickTakesTheFirstCandidateOnly) {
     addPost(QStringLiteral("https://github.com/a/unknown"), std::nullopt);
     auto first = addPost(QStringLiteral("https://github.com/a/first"));
     auto second = addPost(QStringLiteral("https://github.com/a/second"));
-    context->store->saveAndWait();
+    ASSERT_TRUE(context->store->saveAndWait());
 
     QStringList found;
     for (const auto& post : manager.findGithubPosts()) found.append(*post->url());

@@ -29,6 +29,5 @@ int main(int argc, char** argv) {
     if (list.parse(answer) != corvat::PostRecordList::Status::Ok) return 5;
     std::fputs("merging\n", stdout);
     std::fflush(stdout);
-    corvat::PostMerge::mergeAll(store, list);
-    return store.hasChanges() ? 6 : 0;
+    return corvat::PostMerge::mergeAll(store, list) ? 0 : 6;
 }

@@ -12,7 +12,7 @@ StoreTestContext::StoreTestContext(const QUrl& serviceBase, const QUrl& githubBa
         api->setToken(QStringLiteral("alice:ABC123"));
         user = User::insert(*store);
         user->setName(QStringLiteral("alice"));
-        store->saveAndWait();
+        if (!store->saveAndWait()) qFatal("the test store cannot be saved");
     }
 }
 
