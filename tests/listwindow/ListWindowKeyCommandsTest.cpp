@@ -53,18 +53,18 @@ protected:
     void TearDown() override {
         if (!list) return;
         const auto folded = [&] { return !list->isAnimating() && !list->foldQueue()->isRunning(); };
-        EXPECT_TRUE(QTest::qWaitFor(folded, 3000));
+        EXPECT_TRUE(QTest::qWaitFor(folded, 15000));
         if (list->isVisibale()) list->toggleTagView();
         if (list->filterVC()) list->filterViewControllerDidCloseFilter();
-        EXPECT_TRUE(QTest::qWaitFor(folded, 3000));
+        EXPECT_TRUE(QTest::qWaitFor(folded, 15000));
     }
 
     // Untagged bookmarks of 50 points each, "Bookmark 0" on top; a window showing 12.8 of them,
     // active, with the focus on the table.
-    ListWindowController& makeList(const QStringList& titles) {
+    ListWindowController& makeList(const QStringList& titles, ListWindowTiming timing = {}) {
         for (int n = 0; n < titles.size(); ++n)
             data.post(titles[n], 1000 - n, {}, QStringLiteral("https://example.com/%1").arg(n));
-        list = std::make_unique<ListWindowController>(data);
+        list = std::make_unique<ListWindowController>(data, nullptr, timing);
         list->setUrlOpener([this](const QUrl& url) { opened << url.path().mid(1).toInt(); });
         list->mainWindow()->resize(375, 700);
         list->showAndCenter();
@@ -72,10 +72,10 @@ protected:
         list->listTableView()->setFocus();
         return *list;
     }
-    ListWindowController& makeList(int count) {
+    ListWindowController& makeList(int count, ListWindowTiming timing = {}) {
         QStringList titles;
         for (int n = 0; n < count; ++n) titles << QStringLiteral("Bookmark %1").arg(n);
-        return makeList(titles);
+        return makeList(titles, timing);
     }
 
     // A key event as the window system delivers it: to the window's focus widget.
@@ -260,7 +260,9 @@ TEST_F(ListWindowKeyCommandsTest, TableKeysMoveTheFocusAndTheSelection) {
 
 TEST_F(ListWindowKeyCommandsTest, ClickingATagPillOrTheTagButtonLeavesTheKeyboardWithTheTable) {
     data.post(QStringLiteral("Tagged"), 5000, {QStringLiteral("pill")}, QStringLiteral("https://example.com/99"));
-    ListWindowController& list = makeList(5);
+    // Folds slowed down, so that a loaded machine cannot finish the panel's unfold before the keys
+    // below arrive.
+    ListWindowController& list = makeList(5, ListWindowTiming{4.0});
     int edits = 0;
     QObject::connect(&list, &ListWindow::editPostRequested, [&](const std::shared_ptr<Post>&) { ++edits; });
     CVTTableView* table = list.listTableView();
