@@ -9,6 +9,8 @@
 
 #include "platform/ObjectStore.h"
 
+using namespace Qt::StringLiterals;
+
 namespace corvat {
 
 namespace {
@@ -185,7 +187,7 @@ void CVTAPIClient::getPosts(const std::optional<QString>& tag, const std::option
 void CVTAPIClient::getPostTagSuggest(const std::optional<QString>& url, std::function<void(const QStringList&)> success,
                                      Failure failure) {
     send(
-        QStringLiteral("posts/suggest"), withAuth({{QStringLiteral("url"), url.value_or(QString(""))}}),
+        QStringLiteral("posts/suggest"), withAuth({{QStringLiteral("url"), url.value_or(u""_s)}}),
         [success, failure](const QByteArray& body) {
             const auto tags = ServiceAnswer::suggestedTags(body);
             if (!tags) {
@@ -213,7 +215,7 @@ void CVTAPIClient::getAllTags(std::function<void(const JsonValue&)> success, Fai
 
 void CVTAPIClient::deleteTag(const std::optional<QString>& tag, std::function<void()> success, Failure failure) {
     send(
-        QStringLiteral("tags/delete"), withAuth({{QStringLiteral("tag"), tag.value_or(QString(""))}}),
+        QStringLiteral("tags/delete"), withAuth({{QStringLiteral("tag"), tag.value_or(u""_s)}}),
         [success](const QByteArray&) {
             if (success) success();
         },
@@ -224,7 +226,7 @@ void CVTAPIClient::renameOldTag(const std::optional<QString>& oldTag, const std:
                                 std::function<void()> success, Failure failure) {
     send(
         QStringLiteral("tags/rename"),
-        withAuth({{QStringLiteral("old"), oldTag.value_or(QString(""))}, {QStringLiteral("new"), newTag.value_or(QString(""))}}),
+        withAuth({{QStringLiteral("old"), oldTag.value_or(u""_s)}, {QStringLiteral("new"), newTag.value_or(u""_s)}}),
         [success](const QByteArray&) {
             if (success) success();
         },
