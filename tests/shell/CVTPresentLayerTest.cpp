@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using corvat::test::waitUntil;
 
@@ -58,8 +60,8 @@ protected:
         options.keychainService = service;
         options.browserCapture.scriptPath = test::writeBrowserScript(scripts, pageUrl, pageTitle);
         options.isApplicationActive = [this] { return active; };
-        options.activateApplication = [this] { factory->log.append("activate"); };
-        options.hideApplication = [this] { factory->log.append("hide"); };
+        options.activateApplication = [this] { factory->log.append(u"activate"_s); };
+        options.hideApplication = [this] { factory->log.append(u"hide"_s); };
         options.confirmLogout = [this] { return confirm; };
         options.alert = [this](const QString& text) { alerts.append(text); };
         options.programPath = programPath;
@@ -83,7 +85,7 @@ protected:
         suite->synchronize();
     }
 
-    bool captureAsked() const { return QFile::exists(scripts.filePath("asked")); }
+    bool captureAsked() const { return QFile::exists(scripts.filePath(u"asked"_s)); }
 
     test::ShellTestContext context;
     CVTBizLayer bizLayer{context};
@@ -108,16 +110,16 @@ TEST_F(CVTPresentLayerTest, AddAndEditRoads) {
         std::optional<QString> title;
         bool captureAsked;
     };
-    const PostDraft givenNew{"https://given.example/", "Given", {}, {}, {}, {}, {}};
-    const PostDraft givenStored{kStoredUrl, "Event title", {}, {}, {}, {}, {}};
+    const PostDraft givenNew{u"https://given.example/"_s, u"Given"_s, {}, {}, {}, {}, {}};
+    const PostDraft givenStored{kStoredUrl, u"Event title"_s, {}, {}, {}, {}, {}};
     const std::vector<Case> cases = {
         {"no post, no page", std::nullopt, std::nullopt, CVTUpdateType::Add, std::nullopt, std::nullopt, true},
-        {"no post, new page", std::nullopt, "https://page.example/", CVTUpdateType::Add, "https://page.example/", "Page",
+        {"no post, new page", std::nullopt, u"https://page.example/"_s, CVTUpdateType::Add, u"https://page.example/"_s, u"Page"_s,
          true},
-        {"no post, stored page", std::nullopt, kStoredUrl, CVTUpdateType::Edit, kStoredUrl, "Stored", true},
-        {"post, page", givenNew, "https://page.example/", CVTUpdateType::Add, "https://given.example/", "Given", false},
-        {"post, no page", givenNew, std::nullopt, CVTUpdateType::Add, "https://given.example/", "Given", false},
-        {"stored post, page", givenStored, "https://page.example/", CVTUpdateType::Edit, kStoredUrl, "Stored", false},
+        {"no post, stored page", std::nullopt, kStoredUrl, CVTUpdateType::Edit, kStoredUrl, u"Stored"_s, true},
+        {"post, page", givenNew, u"https://page.example/"_s, CVTUpdateType::Add, u"https://given.example/"_s, u"Given"_s, false},
+        {"post, no page", givenNew, std::nullopt, CVTUpdateType::Add, u"https://given.example/"_s, u"Given"_s, false},
+        {"stored post, page", givenStored, u"https://page.example/"_s, CVTUpdateType::Edit, kStoredUrl, u"Stored"_s, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -138,34 +140,34 @@ TEST_F(CVTPresentLayerTest, AddAndEditRoads) {
             // The stored bookmark's own flags and tags, not the add defaults.
             EXPECT_EQ(editor->draft.shared, false);
             EXPECT_EQ(editor->draft.toread, true);
-            EXPECT_EQ(editor->draft.tags, QStringList{"kept"});
+            EXPECT_EQ(editor->draft.tags, QStringList{u"kept"_s});
         }
-        EXPECT_TRUE(factory->log.contains("editor.showAndCenter"));
+        EXPECT_TRUE(factory->log.contains(u"editor.showAndCenter"_s));
         EXPECT_FALSE(context.store->hasChanges());
 
         editor->cancel();
         EXPECT_TRUE(editor->closed);
         EXPECT_EQ(layer->editor(), nullptr);
         EXPECT_TRUE(waitUntil([&] { return editor.isNull(); }));
-        EXPECT_EQ(factory->log.contains("hide"), !active);
+        EXPECT_EQ(factory->log.contains(u"hide"_s), !active);
         EXPECT_FALSE(context.store->hasChanges());
         EXPECT_EQ(context.store->count(kPostEntity), 1u);
-        EXPECT_EQ(Post::findByUrl(*context.store, kStoredUrl)->title(), "Stored");
-        QFile::remove(scripts.filePath("asked"));
+        EXPECT_EQ(Post::findByUrl(*context.store, kStoredUrl)->title(), u"Stored"_s);
+        QFile::remove(scripts.filePath(u"asked"_s));
     }
 }
 
 TEST_F(CVTPresentLayerTest, SecondAddDropsTheFirstEditorWithoutItsHandlers) {
     active = false;
     auto layer = make();
-    layer->addPost(PostDraft{"https://one.example/", "One", {}, {}, {}, {}, {}});
+    layer->addPost(PostDraft{u"https://one.example/"_s, u"One"_s, {}, {}, {}, {}, {}});
     auto first = factory->lastEditor();
     ASSERT_TRUE(first);
-    layer->addPost(PostDraft{"https://two.example/", "Two", {}, {}, {}, {}, {}});
+    layer->addPost(PostDraft{u"https://two.example/"_s, u"Two"_s, {}, {}, {}, {}, {}});
     EXPECT_TRUE(first->closed);
     EXPECT_FALSE(first->cancel);
-    EXPECT_FALSE(factory->log.contains("hide"));
-    EXPECT_EQ(factory->lastEditor()->draft.url, "https://two.example/");
+    EXPECT_FALSE(factory->log.contains(u"hide"_s));
+    EXPECT_EQ(factory->lastEditor()->draft.url, u"https://two.example/"_s);
     // The dropped editor goes once control is back in the event loop.
     EXPECT_TRUE(waitUntil([&] { return first.isNull(); }));
     EXPECT_TRUE(factory->lastEditor());
@@ -173,7 +175,7 @@ TEST_F(CVTPresentLayerTest, SecondAddDropsTheFirstEditorWithoutItsHandlers) {
 
 TEST_F(CVTPresentLayerTest, SaveSendsTheDraftAndStoresNothingTheServiceRefused) {
     auto layer = make();
-    layer->addPost(PostDraft{"https://new.example/", "New", {}, {}, {}, {}, {}});
+    layer->addPost(PostDraft{u"https://new.example/"_s, u"New"_s, {}, {}, {}, {}, {}});
     auto editor = factory->lastEditor();
     ASSERT_TRUE(editor);
     editor->finish(editor->draft);
@@ -182,35 +184,35 @@ TEST_F(CVTPresentLayerTest, SaveSendsTheDraftAndStoresNothingTheServiceRefused) 
     ASSERT_TRUE(waitUntil([&] { return !context.userNotifications.isEmpty(); }, 10000));
     EXPECT_EQ(context.userNotifications.first(), StringTable::text("Notification_postNotSaved"));
     EXPECT_EQ(context.store->count(kPostEntity), 1u);
-    EXPECT_FALSE(Post::findByUrl(*context.store, "https://new.example/"));
+    EXPECT_FALSE(Post::findByUrl(*context.store, u"https://new.example/"_s));
 }
 
 TEST_F(CVTPresentLayerTest, StartSignedInShowsTheListAndObservesTheNotifications) {
     storeUserName();
     ASSERT_TRUE(test::writeKeychain(service, kUser, kToken)) << "the Secret Service is not reachable";
     auto layer = make();
-    layer->addPostWithUrl("https://early.example/", "Early");  // held until start has decided
+    layer->addPostWithUrl(u"https://early.example/"_s, u"Early"_s);  // held until start has decided
     ASSERT_TRUE(startAndWait(*layer));
     EXPECT_TRUE(layer->isSignedIn());
     EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedIn);
     EXPECT_EQ(context.api->token(), kToken);
     EXPECT_NE(bizLayer.syncManager(), nullptr);
-    EXPECT_EQ(factory->count("list.show"), 1);
-    EXPECT_EQ(factory->count("make login"), 0);
+    EXPECT_EQ(factory->count(u"list.show"_s), 1);
+    EXPECT_EQ(factory->count(u"make login"_s), 0);
     ASSERT_TRUE(factory->lastEditor());
-    EXPECT_EQ(factory->lastEditor()->draft.url, "https://early.example/");
+    EXPECT_EQ(factory->lastEditor()->draft.url, u"https://early.example/"_s);
     // The list window was not the main window: it closes for the editor.
-    EXPECT_EQ(factory->count("list.close"), 1);
+    EXPECT_EQ(factory->count(u"list.close"_s), 1);
 
     NotificationCenter::defaultCenter().post(KCVTGetAllDataSuccessNotification);
     NotificationCenter::defaultCenter().post(KCVTAddPostFinishedNotification);
-    EXPECT_EQ(factory->count("list.reloadData"), 2);
+    EXPECT_EQ(factory->count(u"list.reloadData"_s), 2);
 
     factory->list->main = true;
-    layer->addPostWithUrl("https://late.example/", std::nullopt);
-    EXPECT_EQ(factory->count("list.close"), 1);
+    layer->addPostWithUrl(u"https://late.example/"_s, std::nullopt);
+    EXPECT_EQ(factory->count(u"list.close"_s), 1);
     layer->reopenProperWindow();
-    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+    EXPECT_EQ(factory->count(u"list.showAndCenter"_s), 1);
 }
 
 TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) {
@@ -230,7 +232,7 @@ TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) 
     // Add from the list and from the hot key: the add road, which asks the browser.
     for (const bool fromList : {true, false}) {
         SCOPED_TRACE(fromList ? "list" : "hot key");
-        QFile::remove(scripts.filePath("asked"));
+        QFile::remove(scripts.filePath(u"asked"_s));
         const std::size_t before = factory->editors.size();
         if (fromList)
             emit factory->list->addPostRequested();
@@ -239,19 +241,19 @@ TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) 
         ASSERT_TRUE(waitUntil([&] { return factory->editors.size() == before + 1; }));
         EXPECT_TRUE(captureAsked());
         EXPECT_EQ(factory->lastEditor()->type, CVTUpdateType::Add);
-        EXPECT_EQ(factory->lastEditor()->draft.url, "https://page.example/");
+        EXPECT_EQ(factory->lastEditor()->draft.url, u"https://page.example/"_s);
     }
 
     emit bizLayer.reopenProperWindowRequested();
-    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+    EXPECT_EQ(factory->count(u"list.showAndCenter"_s), 1);
 
     // A business layer handed in later takes the place of the first one.
     CVTBizLayer later(context);
     layer->setBizLayer(&later);
     emit bizLayer.reopenProperWindowRequested();
-    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+    EXPECT_EQ(factory->count(u"list.showAndCenter"_s), 1);
     emit later.reopenProperWindowRequested();
-    EXPECT_EQ(factory->count("list.showAndCenter"), 2);
+    EXPECT_EQ(factory->count(u"list.showAndCenter"_s), 2);
     layer->setBizLayer(&bizLayer);
 }
 
@@ -260,14 +262,14 @@ TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
     auto layer = make();
     EXPECT_FALSE(startAndWait(*layer));
     EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedOut);
-    EXPECT_EQ(factory->count("login.show"), 1);
+    EXPECT_EQ(factory->count(u"login.show"_s), 1);
     EXPECT_EQ(factory->list, nullptr);
-    layer->addPostWithUrl("https://ignored.example/", "Ignored");
+    layer->addPostWithUrl(u"https://ignored.example/"_s, u"Ignored"_s);
     NotificationCenter::defaultCenter().post(KCVTToggleDockIconNotification);
     test::spin(50);
     EXPECT_TRUE(factory->editors.empty());
     layer->reopenProperWindow();
-    EXPECT_EQ(factory->count("login.showAndCenter"), 1);
+    EXPECT_EQ(factory->count(u"login.showAndCenter"_s), 1);
 
     // The login window stores the token and reports success: now signed in.
     ASSERT_TRUE(test::writeKeychain(service, kUser, kToken));
@@ -277,7 +279,7 @@ TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
     EXPECT_TRUE(layer->isSignedIn());
     EXPECT_EQ(layer->loginWindow(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return factory->login.isNull(); }));
-    EXPECT_EQ(factory->count("list.show"), 1);
+    EXPECT_EQ(factory->count(u"list.show"_s), 1);
 }
 
 TEST_F(CVTPresentLayerTest, LogoutLeavesNothingOfTheAccountAndRelaunches) {
@@ -285,16 +287,16 @@ TEST_F(CVTPresentLayerTest, LogoutLeavesNothingOfTheAccountAndRelaunches) {
     ASSERT_TRUE(test::writeKeychain(service, kUser, kToken));
     {
         auto suite = CVTDefaults::suite();
-        suite->setObject(KCVTDefaultsAppVersion, "7");
+        suite->setObject(KCVTDefaultsAppVersion, u"7"_s);
         suite->setBool(KCVTDefaultsHideDockIcon, true);
-        suite->setObject(KCVTLastUpdateTime, "2014-01-29T09:42:58Z");
+        suite->setObject(KCVTLastUpdateTime, u"2014-01-29T09:42:58Z"_s);
         suite->setBool(CVTDefaultsShowUrl, true);
         suite->setBool(KCVTDefaultsSetPostPrivate, true);
         suite->setBool(KCVTDefaultsSetPostUnread, true);
         suite->synchronize();
-        UserDefaults::standard().setObject(KCVTDefaultsOpenWindowShortcut, "Ctrl+Alt+O");
-        UserDefaults::standard().setObject(KCVTDefaultsAddPostShortcut, "Ctrl+Alt+B");
-        UserDefaults::standard().setObject("OtherStandardKey", "kept");
+        UserDefaults::standard().setObject(KCVTDefaultsOpenWindowShortcut, u"Ctrl+Alt+O"_s);
+        UserDefaults::standard().setObject(KCVTDefaultsAddPostShortcut, u"Ctrl+Alt+B"_s);
+        UserDefaults::standard().setObject(u"OtherStandardKey"_s, u"kept"_s);
     }
     auto layer = make();
     ASSERT_TRUE(startAndWait(*layer));
@@ -312,10 +314,10 @@ TEST_F(CVTPresentLayerTest, LogoutLeavesNothingOfTheAccountAndRelaunches) {
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10000));
 
     EXPECT_EQ(CVTDefaults::suite()->allKeys(), QStringList{KCVTDefaultsAppVersion});
-    EXPECT_EQ(CVTDefaults::suite()->stringForKey(KCVTDefaultsAppVersion), "7");
+    EXPECT_EQ(CVTDefaults::suite()->stringForKey(KCVTDefaultsAppVersion), u"7"_s);
     EXPECT_FALSE(UserDefaults::standard().contains(KCVTDefaultsOpenWindowShortcut));
     EXPECT_FALSE(UserDefaults::standard().contains(KCVTDefaultsAddPostShortcut));
-    EXPECT_TRUE(UserDefaults::standard().contains("OtherStandardKey"));
+    EXPECT_TRUE(UserDefaults::standard().contains(u"OtherStandardKey"_s));
     EXPECT_EQ(test::readKeychain(service, kUser), std::nullopt);
 
     ObjectStore reopened(corvatModel());
@@ -324,7 +326,7 @@ TEST_F(CVTPresentLayerTest, LogoutLeavesNothingOfTheAccountAndRelaunches) {
 
     EXPECT_TRUE(alerts.isEmpty());
     ASSERT_EQ(relaunches.size(), 1u);
-    EXPECT_EQ(relaunches[0], (QStringList{"-c", "sleep 3; exec \"$0\" \"$@\"", "/opt/my \"Corvat\" $HOME/co rvat", "0"}));
+    EXPECT_EQ(relaunches[0], (QStringList{u"-c"_s, u"sleep 3; exec \"$0\" \"$@\""_s, u"/opt/my \"Corvat\" $HOME/co rvat"_s, u"0"_s}));
     EXPECT_EQ(quits, 1);
 }
 
