@@ -26,6 +26,8 @@
 #include <map>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -49,11 +51,11 @@ struct FreshStore {
     QTemporaryDir dir;
     std::unique_ptr<ObjectStore> store = std::make_unique<ObjectStore>(corvatModel());
     FreshStore() {
-        store->setUpStore(dir.filePath("Corvat.sqlite"));
+        store->setUpStore(dir.filePath(u"Corvat.sqlite"_s));
         User::insert(*store)->setName(QStringLiteral("bench"));
         if (!store->saveAndWait()) std::abort();
     }
-    QString path() const { return dir.filePath("Corvat.sqlite"); }
+    QString path() const { return dir.filePath(u"Corvat.sqlite"_s); }
 };
 
 int mergeBody(ObjectStore& store, const QByteArray& answer) {

@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace corvat {
 
 namespace {
 
-const char* const kAnimationName = "frameOrigin";
+constexpr auto kAnimationName = "frameOrigin"_L1;
 
 }  // namespace
 

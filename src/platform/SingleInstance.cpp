@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace corvat {
 
 namespace {
@@ -42,9 +44,9 @@ QString SingleInstance::runtimeFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-QString SingleInstance::lockFilePath(const QString& name) { return QDir(runtimeFolder()).filePath(name + ".lock"); }
+QString SingleInstance::lockFilePath(const QString& name) { return QDir(runtimeFolder()).filePath(name + u".lock"_s); }
 
-QString SingleInstance::socketPath(const QString& name) { return QDir(runtimeFolder()).filePath(name + ".socket"); }
+QString SingleInstance::socketPath(const QString& name) { return QDir(runtimeFolder()).filePath(name + u".socket"_s); }
 
 bool SingleInstance::waitForLock(int timeoutMs) {
     if (!locked_) locked_ = lock_.tryLock(timeoutMs);

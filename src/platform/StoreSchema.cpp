@@ -227,7 +227,11 @@ bool StoreSchema::migrate(SqlConnection& db, int version, QString* error) const 
     for (int e = 0; e < entityCount(); ++e) {
         const QString name = quoted(model_.entities[e].name);
         const std::vector<Column>& columns = tables_[e].columns;
-        auto definition = [](const Column& column) { return quoted(column.name) + QLatin1Char(' ') + column.definition; };
+        // The return type is spelled out: with QStringBuilder a deduced one would keep a reference to the
+        // quoted name, a temporary gone by the time the text is built.
+        auto definition = [](const Column& column) -> QString {
+            return quoted(column.name) + QLatin1Char(' ') + column.definition;
+        };
         if (!tables.contains(model_.entities[e].name)) {
             QStringList definitions;
             for (const Column& column : columns) definitions << definition(column);

@@ -9,6 +9,8 @@
 
 #include "platform/ObjectStore.h"
 
+using namespace Qt::StringLiterals;
+
 namespace corvat {
 
 namespace {

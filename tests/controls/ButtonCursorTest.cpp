@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -32,10 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
     Buttons, ButtonCursorTest,
     ::testing::Values(CursorCase{"Arrow", [] { return std::make_unique<ArrowButton>(); }},
                       CursorCase{"Plain", [] { return std::make_unique<WZButton>(); }},
-                      CursorCase{"PlainWithTitle", [] { return std::make_unique<WZButton>("Open"); }},
+                      CursorCase{"PlainWithTitle", [] { return std::make_unique<WZButton>(u"Open"_s); }},
                       CursorCase{"RoundTag",
                                  [] {
-                                     return std::make_unique<HNRoundButton>("tag", QRect(), Qt::gray, Qt::white, 8);
+                                     return std::make_unique<HNRoundButton>(u"tag"_s, QRect(), Qt::gray, Qt::white, 8);
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 

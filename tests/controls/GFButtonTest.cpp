@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -44,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Types, GFButtonCellColorTest,
 TEST(GFButtonCell, StartsAsLight) { EXPECT_EQ(GFButtonCell().gfButtonType(), GFButtonTypeLight); }
 
 TEST(GFButton, HandsItsTypeToItsCellAlsoAsAProperty) {
-    GFButton button("OK");
+    GFButton button(u"OK"_s);
     button.setGFButtonType(GFButtonTypeTeal);
     EXPECT_EQ(button.cell().gfButtonType(), GFButtonTypeTeal);
     EXPECT_TRUE(button.setProperty("gfButtonType", int(GFButtonTypeRed)));
@@ -118,16 +120,16 @@ int pixelsNear(const QImage& image, int level, int tolerance = 12) {
 }
 
 TEST_F(GFButtonDrawingTest, DarkButtonTitleIsWhiteLightButtonTitleBlack) {
-    const QImage dark = draw(GFButtonTypeDark, "MMMM");
+    const QImage dark = draw(GFButtonTypeDark, u"MMMM"_s);
     const QImage darkEmpty = draw(GFButtonTypeDark);
     EXPECT_GT(pixelsNear(dark, 255), 10);
     EXPECT_EQ(pixelsNear(darkEmpty, 255), 0);
     EXPECT_EQ(pixelsNear(dark, 0), 0);
 
-    const QImage red = draw(GFButtonTypeRed, "MMMM");
+    const QImage red = draw(GFButtonTypeRed, u"MMMM"_s);
     EXPECT_GT(pixelsNear(red, 255), 10);
 
-    const QImage light = draw(GFButtonTypeLight, "MMMM");
+    const QImage light = draw(GFButtonTypeLight, u"MMMM"_s);
     EXPECT_GT(pixelsNear(light, 0), 10);
     // Its gradient goes no lighter than 0.97 (247).
     EXPECT_EQ(pixelsNear(light, 255, 5), 0);

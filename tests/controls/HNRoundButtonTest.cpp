@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -50,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, HNRoundButtonFrameTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HNRoundButton, MeasuredWidthGrowsWithTheTitle) {
-    HNRoundButton shortOne("a", QRect(), Qt::gray, Qt::white, 8);
-    HNRoundButton longOne("a much longer tag", QRect(), Qt::gray, Qt::white, 8);
+    HNRoundButton shortOne(u"a"_s, QRect(), Qt::gray, Qt::white, 8);
+    HNRoundButton longOne(u"a much longer tag"_s, QRect(), Qt::gray, Qt::white, 8);
     EXPECT_GT(shortOne.width(), 15);
     EXPECT_GT(longOne.width(), shortOne.width() + 40);
 }
@@ -60,7 +62,7 @@ class HNRoundButtonClickTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(200, 60);
-        button = new HNRoundButton("tag", QRect(10, 10, 0, 0), Qt::gray, Qt::white, 8, &window);
+        button = new HNRoundButton(u"tag"_s, QRect(10, 10, 0, 0), Qt::gray, Qt::white, 8, &window);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -124,7 +126,7 @@ std::optional<int> firstInkRow(const QImage& image) {
 }
 
 TEST(HNRoundButtonDrawing, PillIsOnePixelNarrowerThanTheButton) {
-    HNRoundButton button("", QRect(0, 0, 40, 16), QColor(0, 0, 255), Qt::white, 4);
+    HNRoundButton button(u""_s, QRect(0, 0, 40, 16), QColor(0, 0, 255), Qt::white, 4);
     const QImage image = render(button);
     for (int y = 4; y < 12; ++y) {
         EXPECT_EQ(image.pixel(38, y), qRgb(0, 0, 255)) << y;

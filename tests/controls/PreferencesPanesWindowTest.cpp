@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -29,7 +31,7 @@ public:
         pixmap.fill(Qt::black);
         return QIcon(pixmap);
     }
-    QString paneLabel() const override { return identifier_ + " label"; }
+    QString paneLabel() const override { return identifier_ + u" label"_s; }
     QWidget* paneView() override { return this; }
     QSize sizeHint() const override { return size_; }
 
@@ -47,9 +49,9 @@ QColor colourAtPaneCentre(PreferencesPanesWindow& window) {
 class PreferencesPanesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        first = new ColourPane("First", QColor(200, 30, 30), QSize(300, 120));
-        second = new ColourPane("Second", QColor(30, 30, 200), QSize(420, 260));
-        window = PreferencesPanesWindow::createWithPanes({first, second}, "Preference title");
+        first = new ColourPane(u"First"_s, QColor(200, 30, 30), QSize(300, 120));
+        second = new ColourPane(u"Second"_s, QColor(30, 30, 200), QSize(420, 260));
+        window = PreferencesPanesWindow::createWithPanes({first, second}, u"Preference title"_s);
     }
 
     ColourPane* first = nullptr;
@@ -58,17 +60,17 @@ protected:
 };
 
 TEST_F(PreferencesPanesWindowTest, IsAToolbarOfExclusivePaneButtonsKeptAbove) {
-    EXPECT_EQ(window->windowTitle(), "Preference title");
+    EXPECT_EQ(window->windowTitle(), u"Preference title"_s);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     const QList<QAction*> buttons = window->toolbar()->actions();
     ASSERT_EQ(buttons.size(), 2);
-    EXPECT_EQ(buttons[0]->text(), "First label");
-    EXPECT_EQ(buttons[1]->text(), "Second label");
+    EXPECT_EQ(buttons[0]->text(), u"First label"_s);
+    EXPECT_EQ(buttons[1]->text(), u"Second label"_s);
     EXPECT_TRUE(buttons[0]->isCheckable() && buttons[0]->isChecked());
     EXPECT_FALSE(buttons[1]->isChecked());
     ASSERT_NE(buttons[0]->actionGroup(), nullptr);
     EXPECT_TRUE(buttons[0]->actionGroup()->isExclusive());
-    EXPECT_EQ(window->selectedPaneIdentifier(), "First");
+    EXPECT_EQ(window->selectedPaneIdentifier(), u"First"_s);
 }
 
 TEST_F(PreferencesPanesWindowTest, ClickingAButtonShowsItsPaneAtItsSize) {
@@ -80,7 +82,7 @@ TEST_F(PreferencesPanesWindowTest, ClickingAButtonShowsItsPaneAtItsSize) {
     auto* secondButton = qobject_cast<QToolButton*>(window->toolbar()->widgetForAction(window->toolbar()->actions()[1]));
     ASSERT_NE(secondButton, nullptr);
     QTest::mouseClick(secondButton, Qt::LeftButton);
-    EXPECT_EQ(window->selectedPaneIdentifier(), "Second");
+    EXPECT_EQ(window->selectedPaneIdentifier(), u"Second"_s);
     EXPECT_TRUE(window->toolbar()->actions()[1]->isChecked());
     EXPECT_FALSE(window->toolbar()->actions()[0]->isChecked());
     QTest::qWait(0);
@@ -91,9 +93,9 @@ TEST_F(PreferencesPanesWindowTest, ClickingAButtonShowsItsPaneAtItsSize) {
     QTest::mouseClick(secondButton, Qt::LeftButton);
     EXPECT_TRUE(window->toolbar()->actions()[1]->isChecked());
 
-    EXPECT_TRUE(window->selectPane("First"));
-    EXPECT_FALSE(window->selectPane("None"));
-    EXPECT_EQ(window->selectedPaneIdentifier(), "First");
+    EXPECT_TRUE(window->selectPane(u"First"_s));
+    EXPECT_FALSE(window->selectPane(u"None"_s));
+    EXPECT_EQ(window->selectedPaneIdentifier(), u"First"_s);
     EXPECT_TRUE(window->toolbar()->actions()[0]->isChecked());
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -62,7 +64,7 @@ TEST(RoundCornerWindow, ClickOnTheBackgroundEndsEditing) {
     window.setBgColor(Qt::white);
     auto* field = new QLineEdit(&window);
     field->setGeometry(20, 20, 200, 24);
-    auto* label = new QLabel("Account", &window);
+    auto* label = new QLabel(u"Account"_s, &window);
     label->setGeometry(20, 100, 200, 24);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -76,9 +78,9 @@ TEST(ShowWindowAndCenterIt, RestoresAMinimizedWindow) {
 
 TEST(AddSeparateItem, AppendsASeparator) {
     QMenu menu;
-    menu.addAction("Open");
+    menu.addAction(u"Open"_s);
     addSeparateItem(&menu);
-    menu.addAction("Quit");
+    menu.addAction(u"Quit"_s);
     const QList<QAction*> actions = menu.actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_FALSE(actions[0]->isSeparator());
@@ -92,6 +94,7 @@ TEST(AddSeparateItem, AppendsASeparator) {
 
 #include <QMenuBar>
 #include <QPainter>
+
 
 TEST(TitleBarWindowTest, BarOfSixtyPointsPaintedByItsHandlerOverTheContent) {
     corvat::TitleBarWindow window;

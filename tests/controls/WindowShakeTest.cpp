@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -67,7 +69,7 @@ protected:
         start = window.pos();
     }
     QVariantAnimation* animation() {
-        return window.findChild<QVariantAnimation*>("frameOrigin", Qt::FindDirectChildrenOnly);
+        return window.findChild<QVariantAnimation*>(u"frameOrigin"_s, Qt::FindDirectChildrenOnly);
     }
     QWidget window;
     QPoint start;
@@ -102,7 +104,7 @@ TEST_F(WindowShakeTest, ASecondShakeReplacesARunningOneWithoutDrifting) {
     ASSERT_NE(window.pos(), start);
 
     shake(&window);
-    EXPECT_EQ(window.findChildren<QVariantAnimation*>("frameOrigin", Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(window.findChildren<QVariantAnimation*>(u"frameOrigin"_s, Qt::FindDirectChildrenOnly).size(), 1);
     QVariantAnimation* second = animation();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->startValue().toPoint(), start);

@@ -23,6 +23,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 using corvat::test::TestHttpServer;
 
 int main(int argc, char** argv) {
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
     const auto port = quint16(arguments[1].toUInt());
     QFile log(arguments[2]);
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return 2;
-    const QByteArray basic = "Basic " + (arguments[3] + ':' + arguments[4]).toUtf8().toBase64();
+    const QByteArray basic = "Basic " + QString(arguments[3] + u':' + arguments[4]).toUtf8().toBase64();
 
     TestHttpServer server;
     const auto recorded = [](const char* name) {
@@ -64,29 +66,29 @@ int main(int argc, char** argv) {
         for (const auto& [name, value] : request.queryItems()) query.insert(name, value);
         const QString url = query.value(QStringLiteral("url"));
         if (request.path == "/v1/posts/add") {
-            if (url.contains(QStringLiteral("refused"))) return json({{"result_code", "something went wrong"}});
+            if (url.contains(QStringLiteral("refused"))) return json({{QStringLiteral("result_code"), QStringLiteral("something went wrong")}});
             if (url.contains(QStringLiteral("refuse-once")) && !refusedOnce.contains(url)) {
                 refusedOnce.insert(url);
-                return json({{"result_code", "something went wrong"}});
+                return json({{QStringLiteral("result_code"), QStringLiteral("something went wrong")}});
             }
             const QString time = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
             const QByteArray hash = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex();
-            added.insert(url, QJsonObject{{"href", url},
-                                          {"description", query.value(QStringLiteral("description"))},
-                                          {"extended", query.value(QStringLiteral("extended"))},
-                                          {"tags", query.value(QStringLiteral("tags"))},
-                                          {"shared", query.value(QStringLiteral("shared"), QStringLiteral("yes"))},
-                                          {"toread", query.value(QStringLiteral("toread"), QStringLiteral("no"))},
-                                          {"time", time},
-                                          {"hash", QString::fromLatin1(hash)},
-                                          {"meta", QString::fromLatin1(hash + time.toLatin1().toHex())}});
-            return json({{"result_code", "done"}});
+            added.insert(url, QJsonObject{{u"href"_s, url},
+                                          {u"description"_s, query.value(QStringLiteral("description"))},
+                                          {u"extended"_s, query.value(QStringLiteral("extended"))},
+                                          {u"tags"_s, query.value(QStringLiteral("tags"))},
+                                          {u"shared"_s, query.value(QStringLiteral("shared"), QStringLiteral("yes"))},
+                                          {u"toread"_s, query.value(QStringLiteral("toread"), QStringLiteral("no"))},
+                                          {u"time"_s, time},
+                                          {u"hash"_s, QString::fromLatin1(hash)},
+                                          {u"meta"_s, QString::fromLatin1(hash + time.toLatin1().toHex())}});
+            return json({{u"result_code"_s, u"done"_s}});
         }
         if (request.path == "/v1/posts/get") {
             QJsonArray posts;
             if (added.contains(url)) posts.append(added.value(url));
-            return json({{"date", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}, {"user", "alice"},
-                         {"posts", posts}});
+            return json({{u"date"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}, {u"user"_s, u"alice"_s},
+                         {u"posts"_s, posts}});
         }
         return std::nullopt;
     });

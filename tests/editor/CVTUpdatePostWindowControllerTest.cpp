@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using namespace corvat::test;
 
@@ -35,7 +37,7 @@ PostDraft capturedPage() {
 PostDraft storedPrivateUnreadPost() {
     PostDraft draft = capturedPage();
     draft.desc = QStringLiteral("notes <b>as typed</b>");
-    draft.tags = {"web", "tools", "web"};
+    draft.tags = {u"web"_s, u"tools"_s, u"web"_s};
     draft.shared = false;
     draft.toread = true;
     draft.createdTime = 1423808879;
@@ -43,7 +45,7 @@ PostDraft storedPrivateUnreadPost() {
 }
 
 bool isShaking(QWidget* window) {
-    const auto* animation = window->findChild<QVariantAnimation*>("frameOrigin", Qt::FindDirectChildrenOnly);
+    const auto* animation = window->findChild<QVariantAnimation*>(u"frameOrigin"_s, Qt::FindDirectChildrenOnly);
     return animation && animation->state() == QAbstractAnimation::Running;
 }
 
@@ -76,8 +78,8 @@ TEST(CVTUpdatePostWindowController, AddModeWithACapturedPageGoesToTheTagsAndIgno
     draft.shared = false;
     draft.toread = true;
     CVTUpdatePostWindowController editor(context, draft, CVTUpdateType::Add);
-    EXPECT_EQ(editor.urlField()->text(), "https://example.org/page");
-    EXPECT_EQ(editor.titleField()->text(), "An example page");
+    EXPECT_EQ(editor.urlField()->text(), u"https://example.org/page"_s);
+    EXPECT_EQ(editor.titleField()->text(), u"An example page"_s);
     EXPECT_TRUE(editor.privateCheckbox()->isChecked());
     EXPECT_FALSE(editor.toReadCheckbox()->isChecked());
     EXPECT_EQ(editor.window()->focusWidget(), editor.tagField()->lineEdit());
@@ -102,19 +104,19 @@ TEST(CVTUpdatePostWindowController, EditModeShowsTheBookmarksOwnFlagsWhateverThe
             EXPECT_EQ(editor.window()->windowTitle(), StringTable::text("Update_Window_Edit_Post"));
             EXPECT_EQ(editor.privateCheckbox()->isChecked(), row.privateOn);
             EXPECT_EQ(editor.toReadCheckbox()->isChecked(), row.unreadOn);
-            EXPECT_EQ(editor.descView()->toPlainText(), "notes <b>as typed</b>");
-            EXPECT_EQ(editor.tagField()->tokens(), (QStringList{"web", "tools"}));
+            EXPECT_EQ(editor.descView()->toPlainText(), u"notes <b>as typed</b>"_s);
+            EXPECT_EQ(editor.tagField()->tokens(), (QStringList{u"web"_s, u"tools"_s}));
         }
     }
 }
 
 TEST(CVTUpdatePostWindowController, SaveSendsTheTrimmedFieldsThroughTheSaver) {
     EditorTestContext context;
-    context.storeTags({"design"});
+    context.storeTags({u"design"_s});
     context.server.serve("/v1/posts/add",
-                         TestHttpServer::Response::fromRecording(fixture("service-recordings/posts-add-362061.json")));
+                         TestHttpServer::Response::fromRecording(fixture(u"service-recordings/posts-add-362061.json"_s)));
     context.server.serve("/v1/posts/get",
-                         TestHttpServer::Response::fromRecording(fixture("service-recordings/posts-get-ca7782.json")));
+                         TestHttpServer::Response::fromRecording(fixture(u"service-recordings/posts-get-ca7782.json"_s)));
 
     PostSaver saver(context);
     CVTUpdatePostWindowController editor(context, storedPrivateUnreadPost(), CVTUpdateType::Edit);
@@ -126,23 +128,23 @@ TEST(CVTUpdatePostWindowController, SaveSendsTheTrimmedFieldsThroughTheSaver) {
     });
     editor.setCancelHandler([&cancels] { ++cancels; });
     editor.showAndCenter();
-    editor.urlField()->setText("  http://notavalidwebsite.com/ \n");
-    editor.titleField()->setText(" \t ");
-    editor.descView()->setPlainText("  kept as typed  ");
+    editor.urlField()->setText(u"  http://notavalidwebsite.com/ \n"_s);
+    editor.titleField()->setText(u" \t "_s);
+    editor.descView()->setPlainText(u"  kept as typed  "_s);
     editor.toReadCheckbox()->setChecked(false);
-    editor.tagField()->setTokens({"design", "Design"});
-    QTest::keyClicks(editor.tagField()->lineEdit(), "newtag");
+    editor.tagField()->setTokens({u"design"_s, u"Design"_s});
+    QTest::keyClicks(editor.tagField()->lineEdit(), u"newtag"_s);
 
     QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
     EXPECT_FALSE(editor.window()->isVisible());
     EXPECT_EQ(cancels, 0);
     ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->url, "http://notavalidwebsite.com/");
-    EXPECT_EQ(finished->title, "");
-    EXPECT_EQ(finished->desc, "  kept as typed  ");
+    EXPECT_EQ(finished->url, u"http://notavalidwebsite.com/"_s);
+    EXPECT_EQ(finished->title, u""_s);
+    EXPECT_EQ(finished->desc, u"  kept as typed  "_s);
     EXPECT_EQ(finished->shared, false);
     EXPECT_EQ(finished->toread, false);
-    EXPECT_EQ(finished->tags, (QStringList{"design", "Design", "newtag"}));
+    EXPECT_EQ(finished->tags, (QStringList{u"design"_s, u"Design"_s, u"newtag"_s}));
     EXPECT_EQ(finished->createdTime, 1423808879);
 
     ASSERT_TRUE(waitUntil([&] { return context.server.requestCount("/v1/posts/get") == 1; }));
@@ -152,31 +154,31 @@ TEST(CVTUpdatePostWindowController, SaveSendsTheTrimmedFieldsThroughTheSaver) {
         for (const auto& [name, value] : request.queryItems()) form.insert(name, value);
     }
     EXPECT_EQ(context.server.requestCount("/v1/posts/add"), 1);
-    EXPECT_EQ(form.value("url"), "http://notavalidwebsite.com/");
-    EXPECT_EQ(form.value("description"), QString::fromUtf8("无标题"));
-    EXPECT_EQ(form.value("extended"), "  kept as typed  ");
-    EXPECT_EQ(form.value("shared"), "no");
-    EXPECT_EQ(form.value("toread"), "no");
-    EXPECT_EQ(form.value("tags"), "design Design newtag ");
-    EXPECT_TRUE(form.contains("dt"));
+    EXPECT_EQ(form.value(u"url"_s), u"http://notavalidwebsite.com/"_s);
+    EXPECT_EQ(form.value(u"description"_s), QString::fromUtf8("无标题"));
+    EXPECT_EQ(form.value(u"extended"_s), u"  kept as typed  "_s);
+    EXPECT_EQ(form.value(u"shared"_s), u"no"_s);
+    EXPECT_EQ(form.value(u"toread"_s), u"no"_s);
+    EXPECT_EQ(form.value(u"tags"_s), u"design Design newtag "_s);
+    EXPECT_TRUE(form.contains(u"dt"_s));
     EXPECT_TRUE(context.userNotifications.isEmpty());
 }
 
 TEST(CVTUpdatePostWindowController, PrivateBoxOffSendsShared) {
     EditorTestContext context;
     CVTUpdatePostWindowController editor(context, capturedPage(), CVTUpdateType::Add);
-    editor.titleField()->setText("  Padded title  ");
+    editor.titleField()->setText(u"  Padded title  "_s);
     editor.toReadCheckbox()->setChecked(true);
     const std::optional<PostDraft> draft = editor.draftFromInput();
     ASSERT_TRUE(draft);
-    EXPECT_EQ(draft->title, "Padded title");
+    EXPECT_EQ(draft->title, u"Padded title"_s);
     EXPECT_EQ(draft->shared, true);
     EXPECT_EQ(draft->toread, true);
     QMap<QString, QString> form;
     for (const auto& [name, value] : context.api->addPostParameters(*draft)) form.insert(name, value.toString());
-    EXPECT_EQ(form.value("shared"), "yes");
-    EXPECT_EQ(form.value("toread"), "yes");
-    EXPECT_EQ(form.value("description"), "Padded title");
+    EXPECT_EQ(form.value(u"shared"_s), u"yes"_s);
+    EXPECT_EQ(form.value(u"toread"_s), u"yes"_s);
+    EXPECT_EQ(form.value(u"description"_s), u"Padded title"_s);
 }
 
 TEST(CVTUpdatePostWindowController, SaveWithABlankUrlKeepsTheWindowAndWhatWasTypedAndShakes) {
@@ -188,18 +190,18 @@ TEST(CVTUpdatePostWindowController, SaveWithABlankUrlKeepsTheWindowAndWhatWasTyp
         editor.setCancelHandler([&handlers] { ++handlers; });
         editor.showAndCenter();
         editor.urlField()->setText(url);
-        editor.titleField()->setText("Typed title");
-        editor.descView()->setPlainText("typed notes");
-        editor.tagField()->setTokens({"kept"});
+        editor.titleField()->setText(u"Typed title"_s);
+        editor.descView()->setPlainText(u"typed notes"_s);
+        editor.tagField()->setTokens({u"kept"_s});
 
         editor.create();
         EXPECT_TRUE(editor.window()->isVisible());
         EXPECT_TRUE(isShaking(editor.window()));
         EXPECT_EQ(handlers, 0);
         EXPECT_EQ(editor.urlField()->text(), url);
-        EXPECT_EQ(editor.titleField()->text(), "Typed title");
-        EXPECT_EQ(editor.descView()->toPlainText(), "typed notes");
-        EXPECT_EQ(editor.tagField()->tokens(), QStringList{"kept"});
+        EXPECT_EQ(editor.titleField()->text(), u"Typed title"_s);
+        EXPECT_EQ(editor.descView()->toPlainText(), u"typed notes"_s);
+        EXPECT_EQ(editor.tagField()->tokens(), QStringList{u"kept"_s});
     }
     spin(50);
     EXPECT_TRUE(context.server.requests().isEmpty());
@@ -236,7 +238,7 @@ TEST(CVTUpdatePostWindowController, TabInTheDescriptionMovesOnWithoutTypingATab)
     EditorTestContext context;
     CVTUpdatePostWindowController editor(context, capturedPage(), CVTUpdateType::Add);
     editor.showAndCenter();
-    editor.descView()->setPlainText("notes");
+    editor.descView()->setPlainText(u"notes"_s);
 
     editor.descView()->setFocus();
     QTest::keyClick(editor.descView(), Qt::Key_Tab);
@@ -250,7 +252,7 @@ TEST(CVTUpdatePostWindowController, TabInTheDescriptionMovesOnWithoutTypingATab)
     QTest::keyClick(editor.descView(), Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(editor.window()->focusWidget(), editor.titleField());
 
-    EXPECT_EQ(editor.descView()->toPlainText(), "notes");
+    EXPECT_EQ(editor.descView()->toPlainText(), u"notes"_s);
 }
 
 // A Save the service refuses: the window comes back with every field as it was typed and the
@@ -260,9 +262,9 @@ TEST(CVTUpdatePostWindowController, RefusedSaveComesBackAsTypedWithTheFailureTex
     context.server.serveQueue(
         "/v1/posts/add",
         {TestHttpServer::Response{200, "{\"result_code\":\"missing url\"}"},
-         TestHttpServer::Response::fromRecording(fixture("service-recordings/posts-add-362061.json"))});
+         TestHttpServer::Response::fromRecording(fixture(QStringLiteral("service-recordings/posts-add-362061.json")))});
     context.server.serve("/v1/posts/get",
-                         TestHttpServer::Response::fromRecording(fixture("service-recordings/posts-get-ca7782.json")));
+                         TestHttpServer::Response::fromRecording(fixture(QStringLiteral("service-recordings/posts-get-ca7782.json"))));
     PostSaver saver(context);
     CVTUpdatePostWindowController editor(context, storedPrivateUnreadPost(), CVTUpdateType::Edit);
     int accepted = 0;
@@ -274,26 +276,26 @@ TEST(CVTUpdatePostWindowController, RefusedSaveComesBackAsTypedWithTheFailureTex
     });
     editor.showAndCenter();
     EXPECT_FALSE(editor.failureLabel()->isVisible());
-    editor.urlField()->setText("http://notavalidwebsite.com/");
-    editor.titleField()->setText("Edited title");
-    editor.descView()->setPlainText("edited notes");
+    editor.urlField()->setText(QStringLiteral("http://notavalidwebsite.com/"));
+    editor.titleField()->setText(QStringLiteral("Edited title"));
+    editor.descView()->setPlainText(QStringLiteral("edited notes"));
     editor.privateCheckbox()->setChecked(false);
-    editor.tagField()->setTokens({"web", "edited"});
+    editor.tagField()->setTokens({QStringLiteral("web"), QStringLiteral("edited")});
 
     QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
     EXPECT_FALSE(editor.window()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return editor.window()->isVisible(); }));
-    EXPECT_EQ(editor.urlField()->text(), "http://notavalidwebsite.com/");
-    EXPECT_EQ(editor.titleField()->text(), "Edited title");
-    EXPECT_EQ(editor.descView()->toPlainText(), "edited notes");
+    EXPECT_EQ(editor.urlField()->text(), QStringLiteral("http://notavalidwebsite.com/"));
+    EXPECT_EQ(editor.titleField()->text(), QStringLiteral("Edited title"));
+    EXPECT_EQ(editor.descView()->toPlainText(), QStringLiteral("edited notes"));
     EXPECT_FALSE(editor.privateCheckbox()->isChecked());
     EXPECT_TRUE(editor.toReadCheckbox()->isChecked());
-    EXPECT_EQ(editor.tagField()->tokens(), (QStringList{"web", "edited"}));
+    EXPECT_EQ(editor.tagField()->tokens(), (QStringList{QStringLiteral("web"), QStringLiteral("edited")}));
     EXPECT_TRUE(editor.failureLabel()->isVisible());
-    EXPECT_EQ(editor.failureLabel()->text(), "The bookmark was not saved: the service needs the bookmark's URL.");
+    EXPECT_EQ(editor.failureLabel()->text(), QStringLiteral("The bookmark was not saved: the service needs the bookmark's URL."));
     EXPECT_EQ(accepted, 0);
     EXPECT_TRUE(context.userNotifications.isEmpty());
-    EXPECT_FALSE(Post::findByUrl(*context.store, "http://notavalidwebsite.com/"));
+    EXPECT_FALSE(Post::findByUrl(*context.store, QStringLiteral("http://notavalidwebsite.com/")));
 
     // Drawn where the user sees it: below the boxes, in the failure colour, inside the window.
     const QRect label = editor.failureLabel()->geometry();
@@ -307,7 +309,7 @@ TEST(CVTUpdatePostWindowController, RefusedSaveComesBackAsTypedWithTheFailureTex
     EXPECT_FALSE(editor.window()->isVisible());
     EXPECT_FALSE(editor.failureLabel()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return accepted == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return Post::findByUrl(*context.store, "http://notavalidwebsite.com/") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return Post::findByUrl(*context.store, QStringLiteral("http://notavalidwebsite.com/")) != nullptr; }));
     EXPECT_FALSE(editor.window()->isVisible());
     EXPECT_EQ(context.server.requestCount("/v1/posts/add"), 2);
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using namespace corvat::test;
 
@@ -18,7 +20,7 @@ namespace {
 
 TEST(EditorRendering, SuggestionButtonsDrawInTheirColours) {
     EditorTestContext context;
-    context.serveSuggestions({"MMMMMM", "WWWW"});
+    context.serveSuggestions({u"MMMMMM"_s, u"WWWW"_s});
     PostDraft draft;
     draft.url = QStringLiteral("https://pinboard.in/");
     CVTUpdatePostWindowController editor(context, draft, CVTUpdateType::Add);

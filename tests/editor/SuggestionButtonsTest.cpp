@@ -17,6 +17,8 @@
 
 #include <set>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using namespace corvat::test;
 
@@ -78,8 +80,8 @@ TEST(SuggestionButtons, TwelveTitlesGiveCtrlDigitsToTheFirstTenAndGrowTheWindowB
     EXPECT_EQ(buttonTitles(editor), twelveTitles());
 
     const QList<HNRoundButton*> buttons = editor.suggestionButtons();
-    const QStringList shortcuts{"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6",
-                                "Ctrl+7", "Ctrl+8", "Ctrl+9", "Ctrl+0", "",       ""};
+    const QStringList shortcuts{u"Ctrl+1"_s, u"Ctrl+2"_s, u"Ctrl+3"_s, u"Ctrl+4"_s, u"Ctrl+5"_s, u"Ctrl+6"_s,
+                                u"Ctrl+7"_s, u"Ctrl+8"_s, u"Ctrl+9"_s, u"Ctrl+0"_s, u""_s,       u""_s};
     for (qsizetype i = 0; i < buttons.size(); ++i)
         EXPECT_EQ(buttons[i]->shortcut().toString(QKeySequence::PortableText), shortcuts[i]) << i;
 
@@ -114,31 +116,31 @@ TEST(SuggestionButtons, TwelveTitlesGiveCtrlDigitsToTheFirstTenAndGrowTheWindowB
     QTest::keyClick(editor.window(), Qt::Key_2, Qt::ControlModifier);
     // A shortcut clicks the button the animated way, a moment later.
     EXPECT_TRUE(waitUntil([&] { return !editor.tagField()->tokens().isEmpty(); }));
-    EXPECT_EQ(editor.tagField()->tokens(), QStringList{"suggested-tag-2"});
+    EXPECT_EQ(editor.tagField()->tokens(), QStringList{u"suggested-tag-2"_s});
 }
 
 TEST(SuggestionButtons, ARepeatedTitleGetsOneButtonAndClicksAddEachTitleOnce) {
     EditorTestContext context;
-    context.serveSuggestions({"web", "tools", "web", "Web"});
+    context.serveSuggestions({u"web"_s, u"tools"_s, u"web"_s, u"Web"_s});
     PostDraft draft = pageWithUrl();
-    draft.tags = {"tools"};
+    draft.tags = {u"tools"_s};
     CVTUpdatePostWindowController editor(context, draft, CVTUpdateType::Edit);
     editor.showAndCenter();
     ASSERT_TRUE(waitUntil([&] { return editor.suggestionButtons().size() == 3; }));
-    EXPECT_EQ(buttonTitles(editor), (QStringList{"web", "tools", "Web"}));
+    EXPECT_EQ(buttonTitles(editor), (QStringList{u"web"_s, u"tools"_s, u"Web"_s}));
     // Each distinct title once, in reverse of the answer's order.
-    EXPECT_EQ(editor.remoteSuggestTags(), (QStringList{"Web", "tools", "web"}));
+    EXPECT_EQ(editor.remoteSuggestTags(), (QStringList{u"Web"_s, u"tools"_s, u"web"_s}));
 
     QTest::mouseClick(editor.suggestionButtons()[1], Qt::LeftButton);
-    EXPECT_EQ(editor.tagField()->tokens(), QStringList{"tools"});
+    EXPECT_EQ(editor.tagField()->tokens(), QStringList{u"tools"_s});
     QTest::mouseClick(editor.suggestionButtons()[0], Qt::LeftButton);
     QTest::mouseClick(editor.suggestionButtons()[0], Qt::LeftButton);
-    EXPECT_EQ(editor.tagField()->tokens(), (QStringList{"tools", "web"}));
+    EXPECT_EQ(editor.tagField()->tokens(), (QStringList{u"tools"_s, u"web"_s}));
 }
 
 TEST(SuggestionButtons, ClickingASuggestionLeavesTheTypingInTheTagField) {
     EditorTestContext context;
-    context.serveSuggestions({"web", "tools"});
+    context.serveSuggestions({u"web"_s, u"tools"_s});
     CVTUpdatePostWindowController editor(context, pageWithUrl(), CVTUpdateType::Add);
     editor.showAndCenter();
     ASSERT_TRUE(waitUntil([&] { return editor.suggestionButtons().size() == 2; }));
@@ -149,35 +151,35 @@ TEST(SuggestionButtons, ClickingASuggestionLeavesTheTypingInTheTagField) {
     ASSERT_EQ(typingInto, editor.tagField()->lineEdit());
 
     QTest::mouseClick(editor.suggestionButtons()[0], Qt::LeftButton);
-    EXPECT_EQ(editor.tagField()->tokens(), QStringList{"web"});
+    EXPECT_EQ(editor.tagField()->tokens(), QStringList{u"web"_s});
     EXPECT_EQ(editor.window()->focusWidget(), typingInto);
     // Typing goes on into the tag field, as the window system delivers it: to the focus widget.
     QTest::keyClicks(editor.window()->focusWidget(), QStringLiteral("news "));
-    EXPECT_EQ(editor.tagField()->tokens(), (QStringList{"web", "news"}));
+    EXPECT_EQ(editor.tagField()->tokens(), (QStringList{u"web"_s, u"news"_s}));
 }
 
 TEST(SuggestionButtons, TheRecordedAnswerFeedsTheCompletionBeforeTheStoredTitles) {
     EditorTestContext context;
-    context.storeTags({"Bookmarks", "booking", "social"});
+    context.storeTags({u"Bookmarks"_s, u"booking"_s, u"social"_s});
     context.server.serve("/v1/posts/suggest", TestHttpServer::Response::fromRecording(
-                                                  fixture("service-recordings/posts-suggest-99dfe8.json")));
+                                                  fixture(u"service-recordings/posts-suggest-99dfe8.json"_s)));
     CVTUpdatePostWindowController editor(context, pageWithUrl(), CVTUpdateType::Add);
-    EXPECT_EQ(editor.localSuggestTags(), (QStringList{"Bookmarks", "booking", "social"}));
-    EXPECT_EQ(editor.completionsForSubstring("boo"), (QStringList{"Bookmarks", "booking"}));
+    EXPECT_EQ(editor.localSuggestTags(), (QStringList{u"Bookmarks"_s, u"booking"_s, u"social"_s}));
+    EXPECT_EQ(editor.completionsForSubstring(u"boo"_s), (QStringList{u"Bookmarks"_s, u"booking"_s}));
     editor.showAndCenter();
     ASSERT_TRUE(waitUntil([&] { return editor.suggestionButtons().size() == 10; }));
     EXPECT_EQ(editor.suggestionButtons().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
-    editor.tagField()->setTokens({"bookmark"});
-    EXPECT_EQ(editor.completionsForSubstring("BOO"),
-              (QStringList{"bookmarks", "bookmarks_bar", "bookmarking", "Bookmarks", "booking"}));
+    editor.tagField()->setTokens({u"bookmark"_s});
+    EXPECT_EQ(editor.completionsForSubstring(u"BOO"_s),
+              (QStringList{u"bookmarks"_s, u"bookmarks_bar"_s, u"bookmarking"_s, u"Bookmarks"_s, u"booking"_s}));
 }
 
 TEST(SuggestionButtons, AnEditorWithoutUrlAsksNothing) {
     EditorTestContext context;
-    context.serveSuggestions({"web"});
+    context.serveSuggestions({u"web"_s});
     CVTUpdatePostWindowController editor(context, PostDraft{}, CVTUpdateType::Add);
     editor.showAndCenter();
-    editor.urlField()->setText("https://pinboard.in/");
+    editor.urlField()->setText(u"https://pinboard.in/"_s);
     spin(100);
     EXPECT_EQ(context.server.requestCount("/v1/posts/suggest"), 0);
     EXPECT_FALSE(editor.remoteSuggestTags());
@@ -185,7 +187,7 @@ TEST(SuggestionButtons, AnEditorWithoutUrlAsksNothing) {
 
 TEST(SuggestionButtons, AnAnswerForAClosedOrDroppedEditorIsDropped) {
     EditorTestContext context;
-    context.serveSuggestions({"web", "tools"}, 200);
+    context.serveSuggestions({u"web"_s, u"tools"_s}, 200);
 
     CVTUpdatePostWindowController closed(context, pageWithUrl(), CVTUpdateType::Add);
     closed.showAndCenter();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -19,19 +21,19 @@ struct CompletionRow {
 
 TEST(TagCompletion, FollowsTheSuggestionsThenTheStoredTitles) {
     const QList<CompletionRow> rows{
-        {"lower-cased suggestion, then local titles not yet offered", "de", {"Design"}, {"design", "DesignOps"}, {},
-         {"design", "DesignOps"}},
-        {"prefix matched case-insensitively", "DE", {"web"}, {"deploy", "Devops", "idea"}, {}, {"deploy", "Devops"}},
-        {"empty typed part offers everything", "", {"Web", "apps"}, {"web", "Tools", "apps"}, {},
-         {"web", "apps", "Tools"}},
-        {"suggestions already tokens in lower case are left out", "", {"Web", "Apps"}, {}, {"web", "Apps"},
-         {"apps"}},
-        {"local titles already tokens are left out", "t", {}, {"tools", "travel"}, {"tools"}, {"travel"}},
-        {"repeats among suggestions stay", "a", {"Apps", "apps"}, {}, {}, {"apps", "apps"}},
-        {"local titles keep store order, no sort", "", {}, {"zeta", "alpha", "Mid"}, {}, {"zeta", "alpha", "Mid"}},
-        {"nothing matches", "q", {"web"}, {"tools"}, {}, {}},
-        {"local title equal to a lower-cased suggestion once", "py", {"Python"}, {"python", "Python"}, {},
-         {"python", "Python"}},
+        {"lower-cased suggestion, then local titles not yet offered", u"de"_s, {u"Design"_s}, {u"design"_s, u"DesignOps"_s}, {},
+         {u"design"_s, u"DesignOps"_s}},
+        {"prefix matched case-insensitively", u"DE"_s, {u"web"_s}, {u"deploy"_s, u"Devops"_s, u"idea"_s}, {}, {u"deploy"_s, u"Devops"_s}},
+        {"empty typed part offers everything", u""_s, {u"Web"_s, u"apps"_s}, {u"web"_s, u"Tools"_s, u"apps"_s}, {},
+         {u"web"_s, u"apps"_s, u"Tools"_s}},
+        {"suggestions already tokens in lower case are left out", u""_s, {u"Web"_s, u"Apps"_s}, {}, {u"web"_s, u"Apps"_s},
+         {u"apps"_s}},
+        {"local titles already tokens are left out", u"t"_s, {}, {u"tools"_s, u"travel"_s}, {u"tools"_s}, {u"travel"_s}},
+        {"repeats among suggestions stay", u"a"_s, {u"Apps"_s, u"apps"_s}, {}, {}, {u"apps"_s, u"apps"_s}},
+        {"local titles keep store order, no sort", u""_s, {}, {u"zeta"_s, u"alpha"_s, u"Mid"_s}, {}, {u"zeta"_s, u"alpha"_s, u"Mid"_s}},
+        {"nothing matches", u"q"_s, {u"web"_s}, {u"tools"_s}, {}, {}},
+        {"local title equal to a lower-cased suggestion once", u"py"_s, {u"Python"_s}, {u"python"_s, u"Python"_s}, {},
+         {u"python"_s, u"Python"_s}},
     };
     for (const CompletionRow& row : rows) {
         EXPECT_EQ(TagCompletion::completions(row.typed, row.remote, row.local, row.tokens), row.expected) << row.name;

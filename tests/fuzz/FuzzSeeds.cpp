@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QDir out;
@@ -30,9 +32,9 @@ QByteArray read(const QString& path) {
 
 // The answer's body of a recorded exchange.
 QByteArray recordedBody(const QString& path) {
-    const QJsonObject response = QJsonDocument::fromJson(read(path)).object().value("response").toObject();
-    const QString body = response.value("body").toString();
-    return response.value("bodyEncoding").toString() == QLatin1String("base64") ? QByteArray::fromBase64(body.toLatin1())
+    const QJsonObject response = QJsonDocument::fromJson(read(path)).object().value(u"response"_s).toObject();
+    const QString body = response.value(u"body"_s).toString();
+    return response.value(u"bodyEncoding"_s).toString() == QLatin1String("base64") ? QByteArray::fromBase64(body.toLatin1())
                                                                                 : body.toUtf8();
 }
 
@@ -44,12 +46,12 @@ QByteArray eventUrl(const QString& url, const QString& title) {
 void seedFromRecords(const QJsonArray& records) {
     for (const QJsonValue& value : records) {
         const QJsonObject record = value.toObject();
-        const QString href = record.value("href").toString();
-        const QString title = record.value("description").toString();
-        seed("event_url", eventUrl(href, title));
-        seed("event_url", href.toUtf8() + '\0' + title.toUtf8());
-        seed("github_path", href.toUtf8());
-        seed("service_time", record.value("time").toString().toUtf8());
+        const QString href = record.value(u"href"_s).toString();
+        const QString title = record.value(u"description"_s).toString();
+        seed(u"event_url"_s, eventUrl(href, title));
+        seed(u"event_url"_s, href.toUtf8() + '\0' + title.toUtf8());
+        seed(u"github_path"_s, href.toUtf8());
+        seed(u"service_time"_s, record.value(u"time"_s).toString().toUtf8());
     }
 }
 
@@ -64,43 +66,43 @@ int main(int argc, char** argv) {
     const QDir fixtures(QString::fromLocal8Bit(argv[1]));
     out = QDir(QString::fromLocal8Bit(argv[2]));
 
-    const QDir recordings(fixtures.filePath("service-recordings"));
-    for (const QString& name : recordings.entryList({"*.json"}, QDir::Files)) {
+    const QDir recordings(fixtures.filePath(u"service-recordings"_s));
+    for (const QString& name : recordings.entryList({u"*.json"_s}, QDir::Files)) {
         const QByteArray body = recordedBody(recordings.filePath(name));
-        if (name.startsWith("posts-all-")) seed("posts_all_merge", body);
-        else if (name.startsWith("posts-get-") || name.startsWith("posts-recent-")) seed("posts_get", body);
-        else seed("service_answer", body);
-        if (name.startsWith("posts-get-") || name.startsWith("posts-recent-"))
-            seedFromRecords(QJsonDocument::fromJson(body).object().value("posts").toArray());
-        if (name.startsWith("posts-update-"))
-            seed("service_time", QJsonDocument::fromJson(body).object().value("update_time").toString().toUtf8());
+        if (name.startsWith(u"posts-all-"_s)) seed(u"posts_all_merge"_s, body);
+        else if (name.startsWith(u"posts-get-"_s) || name.startsWith(u"posts-recent-"_s)) seed(u"posts_get"_s, body);
+        else seed(u"service_answer"_s, body);
+        if (name.startsWith(u"posts-get-"_s) || name.startsWith(u"posts-recent-"_s))
+            seedFromRecords(QJsonDocument::fromJson(body).object().value(u"posts"_s).toArray());
+        if (name.startsWith(u"posts-update-"_s))
+            seed(u"service_time"_s, QJsonDocument::fromJson(body).object().value(u"update_time"_s).toString().toUtf8());
     }
 
     // Stored answers of posts/all, single records and suggestions.
-    const QDir posts(fixtures.filePath("service-posts"));
-    for (const QString& name : posts.entryList({"*.json"}, QDir::Files)) {
+    const QDir posts(fixtures.filePath(u"service-posts"_s));
+    for (const QString& name : posts.entryList({u"*.json"_s}, QDir::Files)) {
         const QByteArray body = read(posts.filePath(name));
         const QJsonDocument document = QJsonDocument::fromJson(body);
-        if (name.startsWith("suggested_tags")) {
-            seed("service_answer", body);
+        if (name.startsWith(u"suggested_tags"_s)) {
+            seed(u"service_answer"_s, body);
         } else if (document.isArray()) {
-            seed("posts_all_merge", body);
-            seed("posts_get", "{\"date\":\"2015-02-13T06:27:59Z\",\"posts\":" + body + "}");
+            seed(u"posts_all_merge"_s, body);
+            seed(u"posts_get"_s, "{\"date\":\"2015-02-13T06:27:59Z\",\"posts\":" + body + "}");
             seedFromRecords(document.array());
         } else {
-            seed("posts_all_merge", "[" + body + "]");
-            seed("posts_get", "{\"posts\":[" + body + "]}");
+            seed(u"posts_all_merge"_s, "[" + body + "]");
+            seed(u"posts_get"_s, "{\"posts\":[" + body + "]}");
             seedFromRecords(QJsonArray{document.object()});
         }
     }
 
     // GitHub's recorded repository answers.
-    const QDir github(fixtures.filePath("github"));
-    for (const QString& name : github.entryList({"*.json"}, QDir::Files)) {
+    const QDir github(fixtures.filePath(u"github"_s));
+    for (const QString& name : github.entryList({u"*.json"_s}, QDir::Files)) {
         for (const QJsonValue& exchange : QJsonDocument::fromJson(read(github.filePath(name))).array()) {
             const QJsonObject recorded = exchange.toObject();
-            seed("github_repo", QJsonDocument(recorded.value("response").toObject()).toJson(QJsonDocument::Compact));
-            seed("github_path", "https://github.com" + recorded.value("path").toString().mid(6).toUtf8());
+            seed(u"github_repo"_s, QJsonDocument(recorded.value(u"response"_s).toObject()).toJson(QJsonDocument::Compact));
+            seed(u"github_path"_s, "https://github.com" + recorded.value(u"path"_s).toString().mid(6).toUtf8());
         }
     }
     return 0;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -26,10 +28,10 @@ public:
         reports << QStringLiteral("height %1 at %2").arg(change).arg(bar->view()->height());
     }
     void filterViewControllerDidClickFilter(CVTFilterViewController* bar, const QString& title) override {
-        reports << "click " + title;
+        reports << u"click "_s + title;
         if (removeClicked) bar->addFilter(title);
     }
-    void filterViewControllerDidCloseFilter(CVTFilterViewController*) override { reports << "close"; }
+    void filterViewControllerDidCloseFilter(CVTFilterViewController*) override { reports << u"close"_s; }
 };
 
 int pillWidth(const QString& title) { return HNRoundButton(title, QRect(0, 0, 0, 18), Qt::gray, Qt::white, 8).width(); }
@@ -57,22 +59,22 @@ struct Bar {
 
 TEST(CVTFilterViewControllerTest, AddingATitleShownAlreadyRemovesItsPill) {
     Bar b(400);
-    EXPECT_TRUE(b.bar.addFilter("alpha"));
-    EXPECT_TRUE(b.bar.addFilter("beta"));
-    EXPECT_EQ(b.frameOf("beta").x(), 10 + pillWidth("alpha"));
-    EXPECT_FALSE(b.bar.addFilter("alpha"));
-    EXPECT_EQ(b.bar.filters(), QStringList({"beta"}));
+    EXPECT_TRUE(b.bar.addFilter(u"alpha"_s));
+    EXPECT_TRUE(b.bar.addFilter(u"beta"_s));
+    EXPECT_EQ(b.frameOf(u"beta"_s).x(), 10 + pillWidth(u"alpha"_s));
+    EXPECT_FALSE(b.bar.addFilter(u"alpha"_s));
+    EXPECT_EQ(b.bar.filters(), QStringList({u"beta"_s}));
     ASSERT_EQ(b.bar.buttons().size(), 1u);
-    EXPECT_EQ(b.frameOf("beta"), QRect(10, 8, pillWidth("beta"), 18));
+    EXPECT_EQ(b.frameOf(u"beta"_s), QRect(10, 8, pillWidth(u"beta"_s), 18));
     EXPECT_TRUE(b.recorder.reports.isEmpty());
 }
 
 TEST(CVTFilterViewControllerTest, TheLastPillGoneClosesTheBarAndStaysDrawn) {
     Bar b(400);
-    b.bar.addFilter("only");
+    b.bar.addFilter(u"only"_s);
     QPointer<HNRoundButton> pill = b.bar.buttons().front();
-    EXPECT_FALSE(b.bar.addFilter("only"));
-    EXPECT_EQ(b.recorder.reports, QStringList({"close"}));
+    EXPECT_FALSE(b.bar.addFilter(u"only"_s));
+    EXPECT_EQ(b.recorder.reports, QStringList({u"close"_s}));
     EXPECT_TRUE(b.bar.filters().isEmpty());
     EXPECT_TRUE(b.bar.buttons().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -82,59 +84,59 @@ TEST(CVTFilterViewControllerTest, TheLastPillGoneClosesTheBarAndStaysDrawn) {
 
 TEST(CVTFilterViewControllerTest, TheCloseButtonAsksToCloseAndKeepsThePills) {
     Bar b(400);
-    b.bar.addFilter("one");
-    b.bar.addFilter("two");
+    b.bar.addFilter(u"one"_s);
+    b.bar.addFilter(u"two"_s);
     b.bar.closeBtn()->click();
-    EXPECT_EQ(b.recorder.reports, QStringList({"close"}));
-    EXPECT_EQ(b.bar.filters(), QStringList({"one", "two"}));
+    EXPECT_EQ(b.recorder.reports, QStringList({u"close"_s}));
+    EXPECT_EQ(b.bar.filters(), QStringList({u"one"_s, u"two"_s}));
     EXPECT_EQ(b.bar.buttons().size(), 2u);
 }
 
 TEST(CVTFilterViewControllerTest, APillPastTheLimitOpensARowBelowAndTheBarGrowsDownwards) {
-    const int wa = pillWidth("first"), wb = pillWidth("second");
+    const int wa = pillWidth(u"first"_s), wb = pillWidth(u"second"_s);
     // The second pill ends one point past the bar's width - 20.
     Bar b(10 + wa + wb + 20 - 1);
-    b.bar.addFilter("first");
-    b.bar.addFilter("second");
+    b.bar.addFilter(u"first"_s);
+    b.bar.addFilter(u"second"_s);
     // Told before the frame changed.
-    EXPECT_EQ(b.recorder.reports, QStringList({"height 25 at 33"}));
+    EXPECT_EQ(b.recorder.reports, QStringList({u"height 25 at 33"_s}));
     EXPECT_EQ(b.bar.floor(), 2);
     EXPECT_EQ(b.bar.view()->height(), 58);
     EXPECT_EQ(b.bar.view()->y(), 0);  // the top edge stays
-    EXPECT_EQ(b.frameOf("first"), QRect(10, 8, wa, 18));
-    EXPECT_EQ(b.frameOf("second"), QRect(10, 33, wb, 18));
+    EXPECT_EQ(b.frameOf(u"first"_s), QRect(10, 8, wa, 18));
+    EXPECT_EQ(b.frameOf(u"second"_s), QRect(10, 33, wb, 18));
 }
 
 TEST(CVTFilterViewControllerTest, AWidthBetweenTheTwoLimitsMovesThePillAtTheNextReflow) {
-    const int wa = pillWidth("first"), wb = pillWidth("second");
+    const int wa = pillWidth(u"first"_s), wb = pillWidth(u"second"_s);
     Bar b(10 + wa + wb + 20);  // the second pill ends exactly at the bar's width - 20
-    b.bar.addFilter("first");
-    b.bar.addFilter("second");
+    b.bar.addFilter(u"first"_s);
+    b.bar.addFilter(u"second"_s);
     EXPECT_EQ(b.bar.floor(), 1);
     b.bar.resize();
-    EXPECT_EQ(b.recorder.reports, QStringList({"height 25 at 33"}));
-    EXPECT_EQ(b.frameOf("second"), QRect(10, 33, wb, 18));
+    EXPECT_EQ(b.recorder.reports, QStringList({u"height 25 at 33"_s}));
+    EXPECT_EQ(b.frameOf(u"second"_s), QRect(10, 33, wb, 18));
 }
 
 // Removing the only pill of the last row: the bar shrinks, and the next pill lands inside it.
 TEST(CVTFilterViewControllerTest, RemovingTheOnlyPillOfTheLastRowShrinksTheBar) {
-    const int wa = pillWidth("first"), wb = pillWidth("second");
+    const int wa = pillWidth(u"first"_s), wb = pillWidth(u"second"_s);
     Bar b(10 + wa + wb + 20 - 1);
-    b.bar.addFilter("first");
-    b.bar.addFilter("second");
+    b.bar.addFilter(u"first"_s);
+    b.bar.addFilter(u"second"_s);
     b.recorder.reports.clear();
-    b.bar.addFilter("second");
-    EXPECT_EQ(b.recorder.reports, QStringList({"height -25 at 58"}));
+    b.bar.addFilter(u"second"_s);
+    EXPECT_EQ(b.recorder.reports, QStringList({u"height -25 at 58"_s}));
     EXPECT_EQ(b.bar.view()->height(), 33);
-    b.bar.addFilter("x");
-    EXPECT_EQ(b.frameOf("x"), QRect(10 + wa, 8, pillWidth("x"), 18));
+    b.bar.addFilter(u"x"_s);
+    EXPECT_EQ(b.frameOf(u"x"_s), QRect(10 + wa, 8, pillWidth(u"x"_s), 18));
     EXPECT_TRUE(b.allInside());
 }
 
 // A removal lays the later pills out with the re-flow's tighter limit; when they need a row more,
 // the bar grows for it.
 TEST(CVTFilterViewControllerTest, ARemovalThatNeedsARowMoreGrowsTheBar) {
-    const QString a = "alpha", bTitle = "b", c = "a rather long long tag title", d = "d";
+    const QString a = u"alpha"_s, bTitle = u"b"_s, c = u"a rather long long tag title"_s, d = u"d"_s;
     const int wa = pillWidth(a), wc = pillWidth(c), wd = pillWidth(d);
     ASSERT_LT(wd, wa + 4);
     const int width = 10 + wc + wd + 21;  // d, added after c, ends at the bar's width - 21
@@ -144,7 +146,7 @@ TEST(CVTFilterViewControllerTest, ARemovalThatNeedsARowMoreGrowsTheBar) {
     ASSERT_EQ(b.bar.floor(), 2);
     b.recorder.reports.clear();
     b.bar.addFilter(bTitle);
-    EXPECT_EQ(b.recorder.reports, QStringList({"height 25 at 58"}));
+    EXPECT_EQ(b.recorder.reports, QStringList({u"height 25 at 58"_s}));
     EXPECT_EQ(b.bar.floor(), 3);
     EXPECT_EQ(b.frameOf(c), QRect(10, 33, wc, 18));
     EXPECT_EQ(b.frameOf(d), QRect(10, 58, wd, 18));
@@ -152,27 +154,27 @@ TEST(CVTFilterViewControllerTest, ARemovalThatNeedsARowMoreGrowsTheBar) {
 }
 
 TEST(CVTFilterViewControllerTest, ResizingReflowsInOneStep) {
-    const int w1 = pillWidth("one"), w2 = pillWidth("two"), w3 = pillWidth("three");
+    const int w1 = pillWidth(u"one"_s), w2 = pillWidth(u"two"_s), w3 = pillWidth(u"three"_s);
     Bar b(400);
-    for (const char* title : {"one", "two", "three"}) b.bar.addFilter(title);
+    for (const QString& title : {u"one"_s, u"two"_s, u"three"_s}) b.bar.addFilter(title);
     b.bar.view()->show();  // a hidden widget hears of its resize only when shown
     // Narrow enough that every pill needs a row of its own: two more rows at once.
     b.bar.view()->resize(10 + std::max({w1, w2, w3}) + 25, b.bar.view()->height());
-    EXPECT_EQ(b.recorder.reports, QStringList({"height 50 at 33"}));
+    EXPECT_EQ(b.recorder.reports, QStringList({u"height 50 at 33"_s}));
     EXPECT_EQ(b.bar.view()->height(), 83);
-    EXPECT_EQ(b.frameOf("three"), QRect(10, 58, w3, 18));
+    EXPECT_EQ(b.frameOf(u"three"_s), QRect(10, 58, w3, 18));
     EXPECT_TRUE(b.allInside());
     b.bar.view()->resize(400, b.bar.view()->height());
     ASSERT_EQ(b.recorder.reports.size(), 2);
     EXPECT_EQ(b.recorder.reports.last(), QStringLiteral("height -50 at 83"));
-    EXPECT_EQ(b.frameOf("three"), QRect(10 + w1 + w2, 8, w3, 18));
+    EXPECT_EQ(b.frameOf(u"three"_s), QRect(10 + w1 + w2, 8, w3, 18));
 }
 
 TEST(CVTFilterViewControllerTest, AnyWindowsResizeReflowsTheBar) {
-    const int wa = pillWidth("first"), wb = pillWidth("second");
+    const int wa = pillWidth(u"first"_s), wb = pillWidth(u"second"_s);
     Bar b(10 + wa + wb + 20);
-    b.bar.addFilter("first");
-    b.bar.addFilter("second");
+    b.bar.addFilter(u"first"_s);
+    b.bar.addFilter(u"second"_s);
     QWidget other;
     other.resize(100, 100);
     other.show();
@@ -185,14 +187,14 @@ TEST(CVTFilterViewControllerTest, AnyWindowsResizeReflowsTheBar) {
 TEST(CVTFilterViewControllerTest, AClickedPillIsRemovedAfterItsClick) {
     Bar b(400);
     b.recorder.removeClicked = true;
-    b.bar.addFilter("keep");
-    b.bar.addFilter("gone");
+    b.bar.addFilter(u"keep"_s);
+    b.bar.addFilter(u"gone"_s);
     b.bar.view()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(b.bar.view()));
     QPointer<HNRoundButton> pill = b.bar.buttons().back();
     QTest::mouseClick(pill, Qt::LeftButton, Qt::NoModifier, pill->rect().center());
-    EXPECT_EQ(b.recorder.reports, QStringList({"click gone"}));
-    EXPECT_EQ(b.bar.filters(), QStringList({"keep"}));
+    EXPECT_EQ(b.recorder.reports, QStringList({u"click gone"_s}));
+    EXPECT_EQ(b.bar.filters(), QStringList({u"keep"_s}));
     ASSERT_TRUE(pill);
     EXPECT_TRUE(pill->isHidden());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -203,8 +205,8 @@ TEST(CVTFilterViewControllerTest, AClickedPillIsRemovedAfterItsClick) {
 // filter before.
 TEST(CVTFilterViewControllerTest, ThePillsAndTheFilterTitlesAgree) {
     Bar b(400);
-    QStringList filterKeys{"chosen in the tag list"};
-    const QString title = "chosen in the tag list";
+    QStringList filterKeys{u"chosen in the tag list"_s};
+    const QString title = u"chosen in the tag list"_s;
     for (int click = 1; click <= 4; ++click) {
         const bool shown = b.bar.addFilter(title);
         CVTFilterViewController::syncFilterKeys(filterKeys, title, shown);
@@ -216,11 +218,11 @@ TEST(CVTFilterViewControllerTest, ThePillsAndTheFilterTitlesAgree) {
 
 TEST(CVTFilterViewControllerTest, TheBarAndItsPillsAreDrawnInTheirColours) {
     Bar b(300);
-    b.bar.addFilter("design");
+    b.bar.addFilter(u"design"_s);
     b.bar.view()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(b.bar.view()));
     const QImage image = b.bar.view()->grab().toImage();
-    const QRect pill = b.frameOf("design");
+    const QRect pill = b.frameOf(u"design"_s);
     EXPECT_EQ(QColor(image.pixel(3, 3)), CVTFilterViewController::backgroundColor());
     EXPECT_EQ(QColor(image.pixel(pill.right() + 3, pill.center().y())), CVTFilterViewController::backgroundColor());
     EXPECT_EQ(QColor(image.pixel(pill.x() + 3, pill.center().y())), QColor(52, 73, 94));

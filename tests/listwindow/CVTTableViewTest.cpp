@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -43,19 +45,19 @@ private:
 class Recorder : public CVTTableViewKeyEventDelegate {
 public:
     QStringList calls;
-    void leftArrowPressedInTableView(CVTTableView*) override { calls << "left"; }
-    void rightArrowPressedInTableView(CVTTableView*) override { calls << "right"; }
-    void blankPressedInTableView(CVTTableView*) override { calls << "blank"; }
-    void enterPressedInTableView(CVTTableView*) override { calls << "enter"; }
-    void deletePressedInTableView(CVTTableView*) override { calls << "delete"; }
-    void commandFPressedInTableView(CVTTableView*) override { calls << "commandF"; }
-    void moveUpPressedInTableView(CVTTableView*) override { calls << "moveUp"; }
-    void moveToTopPressedInTableView(CVTTableView*) override { calls << "moveToTop"; }
-    void moveToBottomPressedInTableView(CVTTableView*) override { calls << "moveToBottom"; }
-    void commandCPressedInTableView(CVTTableView*) override { calls << "commandC"; }
-    void commandRPressedInTableView(CVTTableView*) override { calls << "commandR"; }
-    void commandNPressedInTableView(CVTTableView*) override { calls << "commandN"; }
-    void commandTPressedInTableView(CVTTableView*) override { calls << "commandT"; }
+    void leftArrowPressedInTableView(CVTTableView*) override { calls << u"left"_s; }
+    void rightArrowPressedInTableView(CVTTableView*) override { calls << u"right"_s; }
+    void blankPressedInTableView(CVTTableView*) override { calls << u"blank"_s; }
+    void enterPressedInTableView(CVTTableView*) override { calls << u"enter"_s; }
+    void deletePressedInTableView(CVTTableView*) override { calls << u"delete"_s; }
+    void commandFPressedInTableView(CVTTableView*) override { calls << u"commandF"_s; }
+    void moveUpPressedInTableView(CVTTableView*) override { calls << u"moveUp"_s; }
+    void moveToTopPressedInTableView(CVTTableView*) override { calls << u"moveToTop"_s; }
+    void moveToBottomPressedInTableView(CVTTableView*) override { calls << u"moveToBottom"_s; }
+    void commandCPressedInTableView(CVTTableView*) override { calls << u"commandC"_s; }
+    void commandRPressedInTableView(CVTTableView*) override { calls << u"commandR"_s; }
+    void commandNPressedInTableView(CVTTableView*) override { calls << u"commandN"_s; }
+    void commandTPressedInTableView(CVTTableView*) override { calls << u"commandT"_s; }
     void commandNumberRPressedInTableView(CVTTableView*, int number) override { calls << QStringLiteral("number %1").arg(number); }
 };
 
@@ -73,30 +75,30 @@ TEST(CVTTableViewTest, KeyPressesAskTheKeyDelegateInOrder) {
         QString asked;  // empty: nothing
         Outcome outcome;
     } cases[] = {
-        {"Left", Qt::Key_Left, none, 113, "", "left", Outcome::Swallowed},
-        {"Right", Qt::Key_Right, none, 114, "", "right", Outcome::Swallowed},
-        {"Backspace", Qt::Key_Backspace, none, 22, "\b", "delete", Outcome::Swallowed},
-        {"Ctrl-F", Qt::Key_F, ctrl, 41, "\x06", "commandF", Outcome::Swallowed},
-        {"F", Qt::Key_F, none, 41, "f", "", Outcome::PassedOn},
-        {"Up", Qt::Key_Up, none, 111, "", "moveUp", Outcome::SelectionUp},
-        {"Ctrl-Up", Qt::Key_Up, ctrl, 111, "", "moveToTop", Outcome::SelectionUp},
-        {"Down", Qt::Key_Down, none, 116, "", "", Outcome::SelectionDown},
-        {"Ctrl-Down", Qt::Key_Down, ctrl, 116, "", "moveToBottom", Outcome::SelectionDown},
-        {"R", Qt::Key_R, none, 27, "r", "", Outcome::Swallowed},
-        {"Meta-R", Qt::Key_R, Qt::MetaModifier, 27, "r", "", Outcome::Swallowed},
-        {"Alt-R", Qt::Key_R, Qt::AltModifier, 27, "r", "", Outcome::Swallowed},
-        {"Ctrl-R", Qt::Key_R, ctrl, 27, "\x12", "commandR", Outcome::Swallowed},
-        {"Ctrl-C", Qt::Key_C, ctrl, 54, "\x03", "commandC", Outcome::Swallowed},
-        {"C", Qt::Key_C, none, 54, "c", "", Outcome::PassedOn},
-        {"Ctrl-N", Qt::Key_N, ctrl, 57, "\x0e", "commandN", Outcome::Swallowed},
-        {"N", Qt::Key_N, none, 57, "n", "", Outcome::PassedOn},
-        {"Return", Qt::Key_Return, none, 36, "\r", "enter", Outcome::Swallowed},
-        {"Space", Qt::Key_Space, none, 65, " ", "blank", Outcome::Swallowed},
-        {"Ctrl-keypad 4", Qt::Key_4, ctrl | Qt::KeypadModifier, 83, "\x1c", "number 4", Outcome::Swallowed},
-        {"Ctrl-keypad 0", Qt::Key_0, ctrl | Qt::KeypadModifier, 90, "0", "number 10", Outcome::Swallowed},
-        {"Meta-7", Qt::Key_7, Qt::MetaModifier, 16, "7", "", Outcome::Swallowed},
-        {"Escape", Qt::Key_Escape, none, 9, "\x1b", "", Outcome::PassedOn},
-        {"Ctrl-C offscreen", Qt::Key_C, ctrl, 0, "", "commandC", Outcome::Swallowed},
+        {"Left", Qt::Key_Left, none, 113, u""_s, u"left"_s, Outcome::Swallowed},
+        {"Right", Qt::Key_Right, none, 114, u""_s, u"right"_s, Outcome::Swallowed},
+        {"Backspace", Qt::Key_Backspace, none, 22, u"\b"_s, u"delete"_s, Outcome::Swallowed},
+        {"Ctrl-F", Qt::Key_F, ctrl, 41, u"\x06"_s, u"commandF"_s, Outcome::Swallowed},
+        {"F", Qt::Key_F, none, 41, u"f"_s, u""_s, Outcome::PassedOn},
+        {"Up", Qt::Key_Up, none, 111, u""_s, u"moveUp"_s, Outcome::SelectionUp},
+        {"Ctrl-Up", Qt::Key_Up, ctrl, 111, u""_s, u"moveToTop"_s, Outcome::SelectionUp},
+        {"Down", Qt::Key_Down, none, 116, u""_s, u""_s, Outcome::SelectionDown},
+        {"Ctrl-Down", Qt::Key_Down, ctrl, 116, u""_s, u"moveToBottom"_s, Outcome::SelectionDown},
+        {"R", Qt::Key_R, none, 27, u"r"_s, u""_s, Outcome::Swallowed},
+        {"Meta-R", Qt::Key_R, Qt::MetaModifier, 27, u"r"_s, u""_s, Outcome::Swallowed},
+        {"Alt-R", Qt::Key_R, Qt::AltModifier, 27, u"r"_s, u""_s, Outcome::Swallowed},
+        {"Ctrl-R", Qt::Key_R, ctrl, 27, u"\x12"_s, u"commandR"_s, Outcome::Swallowed},
+        {"Ctrl-C", Qt::Key_C, ctrl, 54, u"\x03"_s, u"commandC"_s, Outcome::Swallowed},
+        {"C", Qt::Key_C, none, 54, u"c"_s, u""_s, Outcome::PassedOn},
+        {"Ctrl-N", Qt::Key_N, ctrl, 57, u"\x0e"_s, u"commandN"_s, Outcome::Swallowed},
+        {"N", Qt::Key_N, none, 57, u"n"_s, u""_s, Outcome::PassedOn},
+        {"Return", Qt::Key_Return, none, 36, u"\r"_s, u"enter"_s, Outcome::Swallowed},
+        {"Space", Qt::Key_Space, none, 65, u" "_s, u"blank"_s, Outcome::Swallowed},
+        {"Ctrl-keypad 4", Qt::Key_4, ctrl | Qt::KeypadModifier, 83, u"\x1c"_s, u"number 4"_s, Outcome::Swallowed},
+        {"Ctrl-keypad 0", Qt::Key_0, ctrl | Qt::KeypadModifier, 90, u"0"_s, u"number 10"_s, Outcome::Swallowed},
+        {"Meta-7", Qt::Key_7, Qt::MetaModifier, 16, u"7"_s, u""_s, Outcome::Swallowed},
+        {"Escape", Qt::Key_Escape, none, 9, u"\x1b"_s, u""_s, Outcome::PassedOn},
+        {"Ctrl-C offscreen", Qt::Key_C, ctrl, 0, u""_s, u"commandC"_s, Outcome::Swallowed},
     };
     Rows rows(6, false);
     Recorder recorder;

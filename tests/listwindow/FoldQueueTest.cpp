@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -22,23 +24,23 @@ public:
     QStringList log;
 
     bool show(const QString& panel, int ms, std::function<void()> completion) {
-        return start(State::Folded, State::Unfolded, "show " + panel, ms, std::move(completion));
+        return start(State::Folded, State::Unfolded, u"show "_s + panel, ms, std::move(completion));
     }
     bool hide(const QString& panel, int ms, std::function<void()> completion) {
-        return start(State::Unfolded, State::Folded, "hide " + panel, ms, std::move(completion));
+        return start(State::Unfolded, State::Folded, u"hide "_s + panel, ms, std::move(completion));
     }
 
 private:
     bool start(State from, State to, const QString& what, int ms, std::function<void()> completion) {
         if (state != from) {
-            log << "refused " + what;
+            log << u"refused "_s + what;
             return false;
         }
         state = State::Animating;
         log << what;
         QTimer::singleShot(ms, [this, to, what, completion] {
             state = to;
-            log << "done " + what;
+            log << u"done "_s + what;
             if (completion) completion();
         });
         return true;
@@ -60,13 +62,13 @@ void waitIdle(FoldQueue& queue) {
 TEST(FoldQueueTest, ARequestWaitsForTheFoldBeforeIt) {
     FakeFold fake;
     FoldQueue queue;
-    queue.enqueue(fold(fake, true, "panel"));
+    queue.enqueue(fold(fake, true, u"panel"_s));
     EXPECT_TRUE(queue.isRunning());
     // Asked for while the show runs: the fold would refuse it, the queue holds it.
-    queue.enqueue(fold(fake, false, "panel"));
+    queue.enqueue(fold(fake, false, u"panel"_s));
     EXPECT_EQ(queue.waiting(), 1);
     waitIdle(queue);
-    EXPECT_EQ(fake.log, QStringList({"show panel", "done show panel", "hide panel", "done hide panel"}));
+    EXPECT_EQ(fake.log, QStringList({u"show panel"_s, u"done show panel"_s, u"hide panel"_s, u"done hide panel"_s}));
     EXPECT_EQ(fake.state, FakeFold::State::Folded);
 }
 
@@ -76,16 +78,16 @@ TEST(FoldQueueTest, ARefusedOrEmptyRequestLetsTheNextOneRunAtOnce) {
     QStringList carriedOut;
     queue.enqueue([&](const FoldQueue::Done& done) {
         // Nothing is open: the hide is refused, and the request puts the window right itself.
-        if (fake.hide("bar", 5, done)) return true;
-        carriedOut << "bar taken away without a fold";
+        if (fake.hide(u"bar"_s, 5, done)) return true;
+        carriedOut << u"bar taken away without a fold"_s;
         return false;
     });
     EXPECT_FALSE(queue.isRunning());
     queue.enqueue([](const FoldQueue::Done&) { return false; });  // nothing left to do
-    queue.enqueue(fold(fake, true, "panel"));
+    queue.enqueue(fold(fake, true, u"panel"_s));
     waitIdle(queue);
-    EXPECT_EQ(carriedOut, QStringList({"bar taken away without a fold"}));
-    EXPECT_EQ(fake.log, QStringList({"refused hide bar", "show panel", "done show panel"}));
+    EXPECT_EQ(carriedOut, QStringList({u"bar taken away without a fold"_s}));
+    EXPECT_EQ(fake.log, QStringList({u"refused hide bar"_s, u"show panel"_s, u"done show panel"_s}));
 }
 
 TEST(FoldQueueTest, ACompletionInsideItsOwnRequestRunsTheNextOneAfterIt) {
@@ -104,7 +106,7 @@ TEST(FoldQueueTest, ACompletionInsideItsOwnRequestRunsTheNextOneAfterIt) {
             return true;
         });
     }
-    EXPECT_EQ(order, QStringList({"0", "1", "2"}));
+    EXPECT_EQ(order, QStringList({u"0"_s, u"1"_s, u"2"_s}));
     EXPECT_EQ(deepest, 1);
     EXPECT_FALSE(queue.isRunning());
 }
@@ -162,7 +164,7 @@ struct WindowModel {
 
     void showBar() {
         queue.enqueue([this](const FoldQueue::Done& done) {
-            return fold.show("bar", 10, [this, done] {
+            return fold.show(u"bar"_s, 10, [this, done] {
                 barShown = true;
                 done();
             });
@@ -171,7 +173,7 @@ struct WindowModel {
     void closeBar() {
         queue.enqueue([this](const FoldQueue::Done& done) {
             if (!barShown) return false;
-            return fold.hide("bar", 10, [this, done] {
+            return fold.hide(u"bar"_s, 10, [this, done] {
                 barShown = false;
                 done();
             });
@@ -186,7 +188,7 @@ struct WindowModel {
                 panelShown = show;
                 done();
             };
-            return show ? fold.show("panel", 10, finished) : fold.hide("panel", 10, finished);
+            return show ? fold.show(u"panel"_s, 10, finished) : fold.hide(u"panel"_s, 10, finished);
         });
     }
 };
@@ -199,7 +201,7 @@ TEST(FoldQueueTest, CtrlTDuringTheBarsUnfoldEndsWithThePanelAndNoBar) {
     EXPECT_TRUE(window.panelShown);
     EXPECT_FALSE(window.barShown);
     EXPECT_EQ(window.fold.state, FakeFold::State::Unfolded);
-    EXPECT_EQ(window.fold.log.filter("refused").size(), 0);
+    EXPECT_EQ(window.fold.log.filter(u"refused"_s).size(), 0);
 }
 
 TEST(FoldQueueTest, AToggleTwiceWithinOneFoldEndsWhereItBegan) {
@@ -210,7 +212,7 @@ TEST(FoldQueueTest, AToggleTwiceWithinOneFoldEndsWhereItBegan) {
     waitIdle(window.queue);
     EXPECT_FALSE(window.panelShown);
     EXPECT_EQ(window.fold.state, FakeFold::State::Folded);
-    EXPECT_EQ(window.fold.log, QStringList({"show panel", "done show panel", "hide panel", "done hide panel"}));
+    EXPECT_EQ(window.fold.log, QStringList({u"show panel"_s, u"done show panel"_s, u"hide panel"_s, u"done hide panel"_s}));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using Response = corvat::test::TestHttpServer::Response;
 using corvat::test::TestHttpServer;
@@ -26,7 +28,7 @@ class ListDeleteAndToggleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(u"v1/"_s)), server.baseUrl());
         post(QStringLiteral("http://a.example/"), 3);
         post(QStringLiteral("http://notavalidwebsite.com/"), 2);
         post(QStringLiteral("http://c.example/"), 1);

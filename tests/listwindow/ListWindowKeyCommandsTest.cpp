@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using corvat::test::ListTestStore;
 
@@ -111,19 +113,19 @@ TEST_F(ListWindowKeyCommandsTest, TypingAtTheTableBecomesTheSearch) {
         quint32 xState;
         std::optional<QString> search;  // none: the key stays with the table
     } cases[] = {
-        {"b", Qt::Key_B, Qt::NoModifier, 56, "b", 0, "b"},
-        {"Tab", Qt::Key_Tab, Qt::NoModifier, kXTab, "\t", 0, ""},
-        {"Escape", Qt::Key_Escape, Qt::NoModifier, kXEscape, "\x1b", 0, ""},
-        {"Shift-B", Qt::Key_B, Qt::ShiftModifier, 56, "B", 0x1, "B"},
-        {"Shift-Space", Qt::Key_Space, Qt::ShiftModifier, kXSpace, " ", 0x1, " "},
-        {"g, Caps Lock on", Qt::Key_G, Qt::NoModifier, 42, "G", 0x2, "G"},
-        {"Space, Caps Lock on", Qt::Key_Space, Qt::NoModifier, kXSpace, " ", 0x2, std::nullopt},
-        {"Ctrl-Shift-T", Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, kXT, "\x14", 0x5, "T"},
-        {"Meta-R", Qt::Key_R, Qt::MetaModifier, 27, "r", 0x40, std::nullopt},
-        {"Shift-Down", Qt::Key_Down, Qt::ShiftModifier, kXDown, "", 0x1, std::nullopt},
-        {"Space", Qt::Key_Space, Qt::NoModifier, kXSpace, " ", 0, std::nullopt},
-        {"Return", Qt::Key_Return, Qt::NoModifier, kXReturn, "\r", 0, std::nullopt},
-        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, kXBackspace, "\b", 0, std::nullopt},
+        {"b", Qt::Key_B, Qt::NoModifier, 56, u"b"_s, 0, u"b"_s},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, kXTab, u"\t"_s, 0, u""_s},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, kXEscape, u"\x1b"_s, 0, u""_s},
+        {"Shift-B", Qt::Key_B, Qt::ShiftModifier, 56, u"B"_s, 0x1, u"B"_s},
+        {"Shift-Space", Qt::Key_Space, Qt::ShiftModifier, kXSpace, u" "_s, 0x1, u" "_s},
+        {"g, Caps Lock on", Qt::Key_G, Qt::NoModifier, 42, u"G"_s, 0x2, u"G"_s},
+        {"Space, Caps Lock on", Qt::Key_Space, Qt::NoModifier, kXSpace, u" "_s, 0x2, std::nullopt},
+        {"Ctrl-Shift-T", Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, kXT, u"\x14"_s, 0x5, u"T"_s},
+        {"Meta-R", Qt::Key_R, Qt::MetaModifier, 27, u"r"_s, 0x40, std::nullopt},
+        {"Shift-Down", Qt::Key_Down, Qt::ShiftModifier, kXDown, u""_s, 0x1, std::nullopt},
+        {"Space", Qt::Key_Space, Qt::NoModifier, kXSpace, u" "_s, 0, std::nullopt},
+        {"Return", Qt::Key_Return, Qt::NoModifier, kXReturn, u"\r"_s, 0, std::nullopt},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, kXBackspace, u"\b"_s, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         list.searchField()->setText(QStringLiteral("old"));
@@ -134,7 +136,7 @@ TEST_F(ListWindowKeyCommandsTest, TypingAtTheTableBecomesTheSearch) {
         EXPECT_EQ(list.searchField()->text(), c.search.value_or(QStringLiteral("old"))) << c.name;
         EXPECT_EQ(focus(), c.search ? static_cast<QWidget*>(list.searchField()) : list.listTableView()) << c.name;
         EXPECT_EQ(list.isSearching(), c.search && !c.search->isEmpty()) << c.name;
-        if (QString(c.name) == QStringLiteral("b")) {
+        if (QLatin1StringView(c.name) == "b"_L1) {
             EXPECT_EQ(list.items().size(), 1u);
         }
     }
@@ -149,16 +151,16 @@ TEST_F(ListWindowKeyCommandsTest, TypingInTheSearchFieldIsLeftAloneButWindowKeys
     EXPECT_EQ(list.searchField()->text(), QStringLiteral("et"));
     ASSERT_EQ(list.items().size(), 1u);
     // Ctrl-1 opens the topmost visible bookmark from the search field.
-    press(Qt::Key_1, Qt::ControlModifier, kXDigit[1], "1", 0x4);
+    press(Qt::Key_1, Qt::ControlModifier, kXDigit[1], u"1"_s, 0x4);
     EXPECT_EQ(opened, QList<int>{1});
     EXPECT_EQ(list.listTableView()->selectedRow(), 0);
     // Ctrl-T is the window's: neither the field nor the table sees it.
     KeyArrivals arrivals;
     list.searchField()->installEventFilter(&arrivals);
     list.listTableView()->installEventFilter(&arrivals);
-    press(Qt::Key_T, Qt::ControlModifier, kXT, "\x14", 0x4);
+    press(Qt::Key_T, Qt::ControlModifier, kXT, u"\x14"_s, 0x4);
     list.listTableView()->setFocus();
-    press(Qt::Key_T, Qt::ControlModifier, kXT, "\x14", 0x4);
+    press(Qt::Key_T, Qt::ControlModifier, kXT, u"\x14"_s, 0x4);
     EXPECT_TRUE(arrivals.keys.isEmpty());
 }
 
@@ -198,11 +200,11 @@ TEST_F(ListWindowKeyCommandsTest, CtrlDigitsOpenTheVisibleRowsByPosition) {
         QString text;
         int row;
     } cases[] = {
-        {"Ctrl-1", Qt::Key_1, Qt::ControlModifier, kXDigit[1], "1", 1},
-        {"Ctrl-5", Qt::Key_5, Qt::ControlModifier, kXDigit[5], "\x1d", 5},
-        {"Ctrl-6", Qt::Key_6, Qt::ControlModifier, kXDigit[6], "\x1e", 6},
-        {"Ctrl-0", Qt::Key_0, Qt::ControlModifier, kXDigit[0], "0", 10},
-        {"Ctrl-keypad 4", Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier, kXKeypad4, "\x1c", 4},
+        {"Ctrl-1", Qt::Key_1, Qt::ControlModifier, kXDigit[1], u"1"_s, 1},
+        {"Ctrl-5", Qt::Key_5, Qt::ControlModifier, kXDigit[5], u"\x1d"_s, 5},
+        {"Ctrl-6", Qt::Key_6, Qt::ControlModifier, kXDigit[6], u"\x1e"_s, 6},
+        {"Ctrl-0", Qt::Key_0, Qt::ControlModifier, kXDigit[0], u"0"_s, 10},
+        {"Ctrl-keypad 4", Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier, kXKeypad4, u"\x1c"_s, 4},
     };
     for (const auto& c : cases) {
         list.listTableView()->setFocus();
@@ -219,7 +221,7 @@ TEST_F(ListWindowKeyCommandsTest, CtrlDigitsPastTheLastRowDoNothing) {
     for (int digit : {8, 9, 0}) press(Qt::Key_0 + digit, Qt::ControlModifier, kXDigit[digit], QString::number(digit), 0x4);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(list.listTableView()->selectedRow(), -1);
-    press(Qt::Key_7, Qt::ControlModifier, kXDigit[7], "\x1f", 0x4);
+    press(Qt::Key_7, Qt::ControlModifier, kXDigit[7], u"\x1f"_s, 0x4);
     EXPECT_EQ(opened, QList<int>{6});
 }
 
@@ -248,13 +250,13 @@ TEST_F(ListWindowKeyCommandsTest, TableKeysMoveTheFocusAndTheSelection) {
     EXPECT_EQ(table->rectOfRow(0).top(), 0);
     EXPECT_EQ(focus(), table);  // Ctrl-Up is not Up
 
-    press(Qt::Key_N, Qt::ControlModifier, kXN, "\x0e", 0x4);
+    press(Qt::Key_N, Qt::ControlModifier, kXN, u"\x0e"_s, 0x4);
     EXPECT_EQ(addPosts, 1);
     EXPECT_TRUE(edits.isEmpty());
-    press(Qt::Key_Space, Qt::NoModifier, kXSpace, " ");
+    press(Qt::Key_Space, Qt::NoModifier, kXSpace, u" "_s);
     ASSERT_EQ(edits.size(), 1);
     EXPECT_EQ(edits[0], list.selectedPost());
-    press(Qt::Key_F, Qt::ControlModifier, kXF, "\x06", 0x4);
+    press(Qt::Key_F, Qt::ControlModifier, kXF, u"\x06"_s, 0x4);
     EXPECT_EQ(focus(), list.searchField());
 }
 
@@ -275,7 +277,7 @@ TEST_F(ListWindowKeyCommandsTest, ClickingATagPillOrTheTagButtonLeavesTheKeyboar
     // The pill filters the list down to its bookmark, which stays selected.
     QTest::mouseClick(pills.front(), Qt::LeftButton);
     EXPECT_EQ(focus(), table);
-    press(Qt::Key_Space, Qt::NoModifier, kXSpace, " ");  // edits the selected bookmark
+    press(Qt::Key_Space, Qt::NoModifier, kXSpace, u" "_s);  // edits the selected bookmark
     EXPECT_EQ(edits, 1);
     EXPECT_EQ(table->numberOfRows(), 1);
 
@@ -336,13 +338,13 @@ TEST_F(ListWindowKeyCommandsTest, TheMonitorActsOnlyWhileTheWindowIsActiveAndOnl
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(list.mainWindow(), &deactivate);
     EXPECT_FALSE(list.eventMonitor());
-    press(Qt::Key_X, Qt::NoModifier, 53, "x");
+    press(Qt::Key_X, Qt::NoModifier, 53, u"x"_s);
     EXPECT_EQ(list.searchField()->text(), QString());
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(list.mainWindow(), &activate);
     QApplication::sendEvent(list.mainWindow(), &activate);
     EXPECT_TRUE(list.eventMonitor());
-    press(Qt::Key_X, Qt::NoModifier, 53, "x");
+    press(Qt::Key_X, Qt::NoModifier, 53, u"x"_s);
     EXPECT_EQ(list.searchField()->text(), QStringLiteral("x"));
 
     // Typing in another window is not the list's.

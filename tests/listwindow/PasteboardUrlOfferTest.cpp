@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using corvat::test::ListTestStore;
 
@@ -50,7 +52,7 @@ public:
 
 TEST(PasteboardUrlOfferTest, AUrlIsOfferedOnceInARun) {
     Offer o(kShortDismissMs);
-    o.offer.addPastboardUrl("https://example.org/a");
+    o.offer.addPastboardUrl(u"https://example.org/a"_s);
     QPointer<CVTAddPostFloatViewController> first = o.offer.floatVC();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->view()->geometry(), QRect(0, 0, 375, CVTAddPostFloatViewController::kHeight));
@@ -59,53 +61,53 @@ TEST(PasteboardUrlOfferTest, AUrlIsOfferedOnceInARun) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }, 2000));
     EXPECT_FALSE(first);
     EXPECT_EQ(o.bannersShown(), 0);
-    o.offer.addPastboardUrl("https://example.org/a");
+    o.offer.addPastboardUrl(u"https://example.org/a"_s);
     EXPECT_FALSE(o.offer.floatVC());
     // Compared exactly: another case or a trailing slash is another URL.
-    o.offer.addPastboardUrl("https://example.org/A");
+    o.offer.addPastboardUrl(u"https://example.org/A"_s);
     EXPECT_TRUE(o.offer.floatVC());
-    EXPECT_EQ(o.offer.ignoredUrls(), QStringList({"https://example.org/a", "https://example.org/A"}));
+    EXPECT_EQ(o.offer.ignoredUrls(), QStringList({u"https://example.org/a"_s, u"https://example.org/A"_s}));
 }
 
 TEST(PasteboardUrlOfferTest, ASecondUrlWhileABannerIsUpIsRecordedButNotShown) {
     Offer o;
-    o.offer.addPastboardUrl("https://example.org/first");
+    o.offer.addPastboardUrl(u"https://example.org/first"_s);
     CVTAddPostFloatViewController* banner = o.offer.floatVC();
-    o.offer.addPastboardUrl("https://example.org/second");
+    o.offer.addPastboardUrl(u"https://example.org/second"_s);
     EXPECT_EQ(o.offer.floatVC(), banner);
-    EXPECT_EQ(o.offer.ignoredUrls(), QStringList({"https://example.org/first", "https://example.org/second"}));
+    EXPECT_EQ(o.offer.ignoredUrls(), QStringList({u"https://example.org/first"_s, u"https://example.org/second"_s}));
     o.offer.dismissFloatingView();
     EXPECT_FALSE(o.offer.floatVC());
-    o.offer.addPastboardUrl("https://example.org/second");
+    o.offer.addPastboardUrl(u"https://example.org/second"_s);
     EXPECT_FALSE(o.offer.floatVC());
 }
 
 TEST(PasteboardUrlOfferTest, AStoredUrlIsNeitherShownNorRecorded) {
     Offer o;
     auto post = o.data.post(QStringLiteral("stored"), 1, {}, QStringLiteral("https://example.org/stored"));
-    o.offer.addPastboardUrl("https://example.org/stored");
+    o.offer.addPastboardUrl(u"https://example.org/stored"_s);
     EXPECT_FALSE(o.offer.floatVC());
     EXPECT_TRUE(o.offer.ignoredUrls().isEmpty());
     o.data.store->deleteRecord(post.get());
-    o.offer.addPastboardUrl("https://example.org/stored");
+    o.offer.addPastboardUrl(u"https://example.org/stored"_s);
     EXPECT_TRUE(o.offer.floatVC());
 }
 
 // A banner taken away early reports once: its timer does not later clear the banner after it.
 TEST(PasteboardUrlOfferTest, AStaleBannerNeverClearsTheCurrentOne) {
     Offer o(kShortDismissMs);
-    o.offer.addPastboardUrl("https://example.org/one");
+    o.offer.addPastboardUrl(u"https://example.org/one"_s);
     QPointer<CVTAddPostFloatViewController> first = o.offer.floatVC();
     o.offer.dismissFloatingView();  // the tag-panel toggle
     EXPECT_FALSE(first->isTimerArmed());
-    o.offer.addPastboardUrl("https://example.org/two");
+    o.offer.addPastboardUrl(u"https://example.org/two"_s);
     QPointer<CVTAddPostFloatViewController> second = o.offer.floatVC();
     ASSERT_TRUE(second);
     ASSERT_NE(second, first);
     // A report from the old banner, however it comes, leaves the current one.
     if (first) first->dismissFloatingView();
     EXPECT_EQ(o.offer.floatVC(), second);
-    o.offer.addPastboardUrl("https://example.org/three");
+    o.offer.addPastboardUrl(u"https://example.org/three"_s);
     EXPECT_EQ(o.offer.floatVC(), second);
     EXPECT_LE(o.bannersShown(), 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !second; }, 2000));
@@ -116,7 +118,7 @@ TEST(PasteboardUrlOfferTest, AddAsksForTheUrlAndInsertsNothing) {
     Offer o;
     ASSERT_TRUE(o.data.store->saveAndWait());
     QSignalSpy asked(&o.offer, &PasteboardUrlOffer::addUrlRequested);
-    o.offer.addPastboardUrl("https://example.org/new");
+    o.offer.addPastboardUrl(u"https://example.org/new"_s);
     QPointer<CVTAddPostFloatViewController> banner = o.offer.floatVC();
     const std::size_t postsBefore = o.data.store->count(kPostEntity);
     QTest::mouseClick(banner->addBtn(), Qt::LeftButton);
@@ -136,7 +138,7 @@ TEST(PasteboardUrlOfferTest, ABannerDismissesOnceAndReportsOnce) {
     QWidget host;
     host.resize(300, 300);
     Recorder recorder;
-    auto* banner = new CVTAddPostFloatViewController("https://example.org/", &host, kShortDismissMs);
+    auto* banner = new CVTAddPostFloatViewController(u"https://example.org/"_s, &host, kShortDismissMs);
     QPointer<CVTAddPostFloatViewController> alive = banner;
     banner->setDelegate(&recorder);
     banner->showIn(&host);
@@ -152,16 +154,16 @@ TEST(PasteboardUrlOfferTest, ABannerDismissesOnceAndReportsOnce) {
 
 TEST(PasteboardUrlOfferTest, TheUrlIsPlainTextOnOneLineElidedWithAnEscapedTooltip) {
     Offer o;
-    const QString url = "https://example.org/<b>bold</b>?q=" + QString(300, QLatin1Char('x')) + "\n&end";
+    const QString url = u"https://example.org/<b>bold</b>?q="_s + QString(300, QLatin1Char('x')) + u"\n&end"_s;
     o.offer.addPastboardUrl(url);
     CVTAddPostFloatViewController* banner = o.offer.floatVC();
     QLabel* label = banner->urlLabel();
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(banner->hintLabel()->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(label->text().startsWith("https://example.org/")) << label->text().toStdString();
-    EXPECT_TRUE(label->text().endsWith("x &end")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().startsWith(u"https://example.org/"_s)) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(u"x &end"_s)) << label->text().toStdString();
     EXPECT_TRUE(label->text().contains(QChar(0x2026)));
-    EXPECT_FALSE(label->text().contains('\n'));
+    EXPECT_FALSE(label->text().contains(u'\n'));
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
     QTextDocument tooltip;
     tooltip.setHtml(label->toolTip());
@@ -175,7 +177,7 @@ TEST(PasteboardUrlOfferTest, TheUrlIsPlainTextOnOneLineElidedWithAnEscapedToolti
 
 TEST(PasteboardUrlOfferTest, TheBannerIsDrawnInItsColours) {
     Offer o;
-    o.offer.addPastboardUrl("https://example.org/colour");
+    o.offer.addPastboardUrl(u"https://example.org/colour"_s);
     CVTAddPostFloatViewController* banner = o.offer.floatVC();
     const QImage image = banner->view()->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(2, 2)), CVTAddPostFloatViewController::backgroundColor());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using corvat::test::ListTestStore;
 using Base = PostSearchIndex::BaseRequest;
@@ -73,11 +75,11 @@ TEST_F(PostSearchIndexTest, FilterSearchAndBaseRequestCombine) {
         {"everything, newest first, no time last", Base::AllPosts, {}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
         {"empty keyword lifts the search", Base::AllPosts, {}, QString(), {plain, tokyo, snake, percent, coffee, notes, none}},
         {"untagged only", Base::PostsWithoutTags, {}, std::nullopt, {percent}},
-        {"one tag", Base::AllPosts, {"code"}, std::nullopt, {plain, snake, notes}},
-        {"two tags: both carried", Base::AllPosts, {"code", "food"}, std::nullopt, {notes}},
-        {"unknown tag title constrains nothing", Base::AllPosts, {"nope"}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
-        {"unknown title beside a known one", Base::AllPosts, {"nope", "style"}, std::nullopt, {snake}},
-        {"tag titles compare exactly", Base::AllPosts, {"Code"}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"one tag", Base::AllPosts, {u"code"_s}, std::nullopt, {plain, snake, notes}},
+        {"two tags: both carried", Base::AllPosts, {u"code"_s, u"food"_s}, std::nullopt, {notes}},
+        {"unknown tag title constrains nothing", Base::AllPosts, {u"nope"_s}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"unknown title beside a known one", Base::AllPosts, {u"nope"_s, u"style"_s}, std::nullopt, {snake}},
+        {"tag titles compare exactly", Base::AllPosts, {u"Code"_s}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
         {"any case, any token, title or tag", Base::AllPosts, {}, QStringLiteral("COFFEE notes"), {coffee, notes}},
         {"the description is not searched", Base::AllPosts, {}, QStringLiteral("description"), {}},
         {"tag title matches", Base::AllPosts, {}, QStringLiteral("trav"), {tokyo}},
@@ -85,10 +87,10 @@ TEST_F(PostSearchIndexTest, FilterSearchAndBaseRequestCombine) {
         {"underscore is a plain character", Base::AllPosts, {}, QStringLiteral("_"), {snake}},
         {"spaces only find nothing", Base::AllPosts, {}, QStringLiteral("   "), {}},
         {"CJK keyword split into words", Base::AllPosts, {}, QStringLiteral("東京天気"), {tokyo}},
-        {"search within the tag filter", Base::AllPosts, {"food"}, QStringLiteral("notes"), {coffee, notes}},
+        {"search within the tag filter", Base::AllPosts, {u"food"_s}, QStringLiteral("notes"), {coffee, notes}},
         {"search within the untagged", Base::PostsWithoutTags, {}, QStringLiteral("pure"), {percent}},
         {"untagged and a search that finds only tagged", Base::PostsWithoutTags, {}, QStringLiteral("coffee"), {}},
-        {"untagged base and a tag filter", Base::PostsWithoutTags, {"code"}, std::nullopt, {}},
+        {"untagged base and a tag filter", Base::PostsWithoutTags, {u"code"_s}, std::nullopt, {}},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(titles(row.base, row.filter, row.keyword), row.expected) << row.name;
@@ -195,7 +197,7 @@ TEST_F(PostSearchIndexTest, KeepsMatchingThePlainScanThroughRoundsOfChanges) {
         seed ^= seed << 17;
         return int(seed % below);
     };
-    const QStringList words = {"Alpha", "beta", "Gamma", "Éclair", "東京", "delta-epsilon", "zz", "a"};
+    const QStringList words = {u"Alpha"_s, u"beta"_s, u"Gamma"_s, u"Éclair"_s, u"東京"_s, u"delta-epsilon"_s, u"zz"_s, u"a"_s};
     const auto title = [&]() -> std::optional<QString> {
         if (next(10) == 0) return std::nullopt;
         QStringList parts;
@@ -209,9 +211,9 @@ TEST_F(PostSearchIndexTest, KeepsMatchingThePlainScanThroughRoundsOfChanges) {
     const auto tagTitle = [&] { return QStringLiteral("t%1").arg(next(12)); };
     for (int k = 0; k < 60; ++k) data.post(title(), time(), {tagTitle()});
 
-    const std::vector<std::optional<QString>> keywords = {std::nullopt, QString("a"), QString("zz"), QString("éclair gamma"),
-                                                          QString("東京"), QString("ta-e"), QString("t1"), QString("pha be")};
-    const QList<QStringList> filters = {{}, {"t3"}, {"t1", "t2"}};
+    const std::vector<std::optional<QString>> keywords = {std::nullopt, u"a"_s, u"zz"_s, u"éclair gamma"_s,
+                                                          u"東京"_s, u"ta-e"_s, u"t1"_s, u"pha be"_s};
+    const QList<QStringList> filters = {{}, {u"t3"_s}, {u"t1"_s, u"t2"_s}};
     for (int round = 0; round < 12; ++round) {
         const auto posts = Post::all(*data.store);
         for (const auto& post : posts) {
@@ -243,8 +245,8 @@ TEST_F(PostSearchIndexTest, KeepsMatchingThePlainScanThroughRoundsOfChanges) {
         }
         for (const auto& keyword : keywords) {
             for (const QStringList& filter : filters) {
-                SCOPED_TRACE(::testing::Message() << "round " << round << " keyword " << keyword.value_or("<none>").toStdString()
-                                                  << " filter " << filter.join(',').toStdString());
+                SCOPED_TRACE(::testing::Message() << "round " << round << " keyword " << keyword.value_or(u"<none>"_s).toStdString()
+                                                  << " filter " << filter.join(u',').toStdString());
                 titles(Base::AllPosts, filter, keyword);
                 titles(Base::PostsWithoutTags, filter, keyword);
             }

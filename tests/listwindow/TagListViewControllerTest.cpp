@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using corvat::test::ListTestStore;
 
@@ -24,10 +26,10 @@ QString noTagName() { return StringTable::text("Tag_NO_Tag"); }
 class Recorder : public TagListViewControllerDelegate {
 public:
     QStringList reports;
-    void tagListViewControllerDidSelectAll(TagListViewController*) override { reports << "all"; }
-    void tagListViewControllerDidSelectNoTag(TagListViewController*) override { reports << "untagged"; }
+    void tagListViewControllerDidSelectAll(TagListViewController*) override { reports << u"all"_s; }
+    void tagListViewControllerDidSelectNoTag(TagListViewController*) override { reports << u"untagged"_s; }
     void tagListViewControllerDidSelectTags(TagListViewController*, const QStringList& titles) override {
-        reports << "tags " + titles.join(',');
+        reports << u"tags "_s + titles.join(u',');
     }
 };
 
@@ -69,8 +71,8 @@ struct TagList {
 
 TEST(TagListViewControllerTest, FixedRowsThenTagsByTitleWithoutCase) {
     const QString kAll = allName(), kNoTag = noTagName();
-    TagList t({"beta", "Alpha", "alpha2"});
-    EXPECT_EQ(t.names(), QStringList({kAll, kNoTag, "Alpha", "alpha2", "beta"}));
+    TagList t({u"beta"_s, u"Alpha"_s, u"alpha2"_s});
+    EXPECT_EQ(t.names(), QStringList({kAll, kNoTag, u"Alpha"_s, u"alpha2"_s, u"beta"_s}));
     EXPECT_EQ(t.list->items()[0].kind, TagListItem::Kind::All);
     EXPECT_EQ(t.list->items()[1].kind, TagListItem::Kind::NoTag);
     EXPECT_TRUE(t.selected().isEmpty());
@@ -85,15 +87,15 @@ TEST(TagListViewControllerTest, AnEmptyStoreGivesTheTwoFixedRows) {
     EXPECT_EQ(t.selected(), QStringList({kNoTag}));
     t.key(Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(t.selected(), QStringList({kAll}));
-    EXPECT_EQ(t.recorder.reports, QStringList({"untagged", "all"}));
+    EXPECT_EQ(t.recorder.reports, QStringList({u"untagged"_s, u"all"_s}));
 }
 
 TEST(TagListViewControllerTest, ClearingTheSelectionReportsAll) {
-    TagList t({"news"});
-    t.click("news");
-    t.click("news", Qt::ControlModifier);
+    TagList t({u"news"_s});
+    t.click(u"news"_s);
+    t.click(u"news"_s, Qt::ControlModifier);
     EXPECT_TRUE(t.selected().isEmpty());
-    EXPECT_EQ(t.recorder.reports, QStringList({"tags news", "all"}));
+    EXPECT_EQ(t.recorder.reports, QStringList({u"tags news"_s, u"all"_s}));
 }
 
 TEST(TagListViewControllerTest, SeveralRowsAreTagsOnlyAndEachChangeIsReportedOnce) {
@@ -105,17 +107,17 @@ TEST(TagListViewControllerTest, SeveralRowsAreTagsOnlyAndEachChangeIsReportedOnc
         QStringList reports;
     } cases[] = {
         {"all, then two tags",
-         {{kAll, Qt::NoModifier}, {"a", Qt::ControlModifier}, {"b", Qt::ControlModifier}},
-         {"a", "b"},
-         {"all", "tags a", "tags a,b"}},
-        {"both fixed rows", {{kAll, Qt::NoModifier}, {kNoTag, Qt::ControlModifier}}, {}, {"all", "all"}},
-        {"a range over the fixed rows", {{kAll, Qt::NoModifier}, {"b", Qt::ShiftModifier}}, {"a", "b"}, {"all", "tags a,b"}},
-        {"untagged after tags", {{"a", Qt::NoModifier}, {"c", Qt::ControlModifier}, {kNoTag, Qt::NoModifier}},
+         {{kAll, Qt::NoModifier}, {u"a"_s, Qt::ControlModifier}, {u"b"_s, Qt::ControlModifier}},
+         {u"a"_s, u"b"_s},
+         {u"all"_s, u"tags a"_s, u"tags a,b"_s}},
+        {"both fixed rows", {{kAll, Qt::NoModifier}, {kNoTag, Qt::ControlModifier}}, {}, {u"all"_s, u"all"_s}},
+        {"a range over the fixed rows", {{kAll, Qt::NoModifier}, {u"b"_s, Qt::ShiftModifier}}, {u"a"_s, u"b"_s}, {u"all"_s, u"tags a,b"_s}},
+        {"untagged after tags", {{u"a"_s, Qt::NoModifier}, {u"c"_s, Qt::ControlModifier}, {kNoTag, Qt::NoModifier}},
          {kNoTag},
-         {"tags a", "tags a,c", "untagged"}},
+         {u"tags a"_s, u"tags a,c"_s, u"untagged"_s}},
     };
     for (const auto& c : cases) {
-        TagList t({"a", "b", "c"});
+        TagList t({u"a"_s, u"b"_s, u"c"_s});
         for (const auto& [row, modifiers] : c.clicks) t.click(row, modifiers);
         EXPECT_EQ(t.selected(), c.selected) << c.name;
         EXPECT_EQ(t.recorder.reports, c.reports) << c.name;
@@ -123,27 +125,27 @@ TEST(TagListViewControllerTest, SeveralRowsAreTagsOnlyAndEachChangeIsReportedOnc
 }
 
 TEST(TagListViewControllerTest, AReloadKeepsTheSelectedTagsAndReportsNothing) {
-    TagList t({"m", "p", "x"});
-    t.click("m");
-    t.click("x", Qt::ControlModifier);
+    TagList t({u"m"_s, u"p"_s, u"x"_s});
+    t.click(u"m"_s);
+    t.click(u"x"_s, Qt::ControlModifier);
     t.recorder.reports.clear();
-    t.data.tag("a");  // sorts before both
+    t.data.tag(u"a"_s);  // sorts before both
     t.list->reload();
-    EXPECT_EQ(t.rowOf("m"), 3);
-    EXPECT_EQ(t.selected(), QStringList({"m", "x"}));
+    EXPECT_EQ(t.rowOf(u"m"_s), 3);
+    EXPECT_EQ(t.selected(), QStringList({u"m"_s, u"x"_s}));
     EXPECT_TRUE(t.recorder.reports.isEmpty());
     // A background reload between clicks keeps the user's choice for the next click.
-    t.click("p", Qt::ControlModifier);
-    EXPECT_EQ(t.recorder.reports, QStringList({"tags m,p,x"}));
+    t.click(u"p"_s, Qt::ControlModifier);
+    EXPECT_EQ(t.recorder.reports, QStringList({u"tags m,p,x"_s}));
 }
 
 TEST(TagListViewControllerTest, AReloadWithNothingOrAFixedRowSelectedReportsNothing) {
     const QString kAll = allName(), kNoTag = noTagName();
     for (const QString& fixed : {QString(), kAll, kNoTag}) {
-        TagList t({"a"});
+        TagList t({u"a"_s});
         if (!fixed.isEmpty()) t.click(fixed);
         t.recorder.reports.clear();
-        t.data.tag("b");
+        t.data.tag(u"b"_s);
         t.list->reload();
         EXPECT_EQ(t.selected(), fixed.isEmpty() ? QStringList() : QStringList({fixed}));
         EXPECT_TRUE(t.recorder.reports.isEmpty()) << fixed.toStdString();
@@ -154,24 +156,24 @@ TEST(TagListViewControllerTest, ATagGoneInAReloadIsReported) {
     const QString kAll = allName(), kNoTag = noTagName();
     {
         // The only chosen tag is gone: "all" is selected and reported, not the tag now in its row.
-        TagList t({"a", "gone", "z"});
-        t.click("gone");
+        TagList t({u"a"_s, u"gone"_s, u"z"_s});
+        t.click(u"gone"_s);
         t.recorder.reports.clear();
-        t.data.store->deleteRecord(t.data.tag("gone").get());
+        t.data.store->deleteRecord(t.data.tag(u"gone"_s).get());
         t.list->reload();
         EXPECT_EQ(t.selected(), QStringList({kAll}));
-        EXPECT_EQ(t.recorder.reports, QStringList({"all"}));
+        EXPECT_EQ(t.recorder.reports, QStringList({u"all"_s}));
     }
     {
         // One of two is gone: the other is what is chosen now.
-        TagList t({"a", "gone", "z"});
-        t.click("gone");
-        t.click("z", Qt::ControlModifier);
+        TagList t({u"a"_s, u"gone"_s, u"z"_s});
+        t.click(u"gone"_s);
+        t.click(u"z"_s, Qt::ControlModifier);
         t.recorder.reports.clear();
-        t.data.store->deleteRecord(t.data.tag("gone").get());
+        t.data.store->deleteRecord(t.data.tag(u"gone"_s).get());
         t.list->reload();
-        EXPECT_EQ(t.selected(), QStringList({"z"}));
-        EXPECT_EQ(t.recorder.reports, QStringList({"tags z"}));
+        EXPECT_EQ(t.selected(), QStringList({u"z"_s}));
+        EXPECT_EQ(t.recorder.reports, QStringList({u"tags z"_s}));
     }
 }
 
@@ -184,9 +186,9 @@ TEST(TagListViewControllerTest, ATagTitledLikeAFixedRowStaysATag) {
     t.list->tableView()->selectionModel()->select(t.list->tableView()->model()->index(2, 0),
                                                   QItemSelectionModel::ClearAndSelect);
     const QString title = t.list->items()[2].title;
-    EXPECT_EQ(t.recorder.reports, QStringList({"tags " + title}));
+    EXPECT_EQ(t.recorder.reports, QStringList({u"tags "_s + title}));
     t.recorder.reports.clear();
-    t.data.tag("zz");
+    t.data.tag(u"zz"_s);
     t.list->reload();
     EXPECT_EQ(t.list->selectedRows(), std::vector<int>({2}));
     EXPECT_TRUE(t.recorder.reports.isEmpty());
@@ -204,7 +206,7 @@ TEST(TagListViewControllerTest, TenThousandTagsAreDrawnWithoutAWidgetPerRow) {
     EXPECT_EQ(list.items().size(), 10002u);
     EXPECT_LT(list.tableView()->viewport()->findChildren<QWidget*>().size(), 5);
     list.moveToBottomPressedInTableView();
-    EXPECT_EQ(recorder.reports, QStringList({"tags tag09999"}));
+    EXPECT_EQ(recorder.reports, QStringList({u"tags tag09999"_s}));
     EXPECT_TRUE(list.tableView()->viewport()->rect().intersects(
         list.tableView()->visualRect(list.tableView()->model()->index(10001, 0))));
     list.reload();
@@ -213,12 +215,12 @@ TEST(TagListViewControllerTest, TenThousandTagsAreDrawnWithoutAWidgetPerRow) {
 }
 
 TEST(TagListViewControllerTest, RowsAreDrawnInTheirColoursAndNamesArePlainText) {
-    TagList t({"<b>bold</b>", "plain"});
-    t.click("plain");
+    TagList t({u"<b>bold</b>"_s, u"plain"_s});
+    t.click(u"plain"_s);
     QListView* table = t.list->tableView();
     const QImage image = table->viewport()->grab().toImage();
-    const QRect selected = table->visualRect(table->model()->index(t.rowOf("plain"), 0));
-    const QRect other = table->visualRect(table->model()->index(t.rowOf("<b>bold</b>"), 0));
+    const QRect selected = table->visualRect(table->model()->index(t.rowOf(u"plain"_s), 0));
+    const QRect other = table->visualRect(table->model()->index(t.rowOf(u"<b>bold</b>"_s), 0));
     EXPECT_EQ(selected.height(), 30);
     EXPECT_EQ(QColor(image.pixel(1, selected.top() + 1)), CVTTagRowView::selectionColor());
     EXPECT_EQ(QColor(image.pixel(selected.right() - 1, selected.bottom() - 1)), CVTTagRowView::selectionColor());
@@ -231,7 +233,7 @@ TEST(TagListViewControllerTest, RowsAreDrawnInTheirColoursAndNamesArePlainText) 
     EXPECT_GT(light, 10);  // the name is drawn
     // The tooltip reads as the title itself.
     QTextDocument tooltip;
-    tooltip.setHtml(table->model()->index(t.rowOf("<b>bold</b>"), 0).data(Qt::ToolTipRole).toString());
+    tooltip.setHtml(table->model()->index(t.rowOf(u"<b>bold</b>"_s), 0).data(Qt::ToolTipRole).toString());
     EXPECT_EQ(tooltip.toPlainText(), QStringLiteral("<b>bold</b>"));
 }
 

@@ -11,6 +11,8 @@
 
 #include <signal.h>
 
+using namespace Qt::StringLiterals;
+
 using corvat::BrowserRecord;
 using corvat::BrowserScriptRunner;
 using corvat::test::waitUntil;
@@ -56,7 +58,7 @@ private:
 TEST_F(BrowserScriptRunnerTest, ScriptThatAnswers) {
     const auto record = run(script("printf 'https://example.org/a?b=1\\nAn \"example\" — page\\n'\n"));
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->aUrl, "https://example.org/a?b=1");
+    EXPECT_EQ(record->aUrl, u"https://example.org/a?b=1"_s);
     EXPECT_EQ(record->aTitle, QStringLiteral("An \"example\" — page"));
 }
 
@@ -97,7 +99,7 @@ TEST_F(BrowserScriptRunnerTest, ShippedScriptReportsNothingOnLinux) {
 TEST_F(BrowserScriptRunnerTest, ScriptThatAnswersOnlyTheUrl) {
     const auto record = run(script("echo 'https://example.org/only'\n"));
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->aUrl, "https://example.org/only");
+    EXPECT_EQ(record->aUrl, u"https://example.org/only"_s);
     EXPECT_EQ(record->aTitle, QString());
 }
 
@@ -150,15 +152,15 @@ TEST(BrowserScriptOutput, OnlyAUrlLineAndAnOptionalTitleLineAreAnAnswer) {
         QString title;
     };
     const std::vector<Case> cases = {
-        {"https://a.org/\nA\n", true, "https://a.org/", "A"},
-        {"https://a.org/\nA", true, "https://a.org/", "A"},
-        {"https://a.org/\r\nA\r\n", true, "https://a.org/", "A"},
-        {"https://a.org/\n\n", true, "https://a.org/", ""},
-        {"https://a.org/\n\xe4\xbd\xa0\n", true, "https://a.org/", QStringLiteral("你")},
+        {"https://a.org/\nA\n", true, u"https://a.org/"_s, u"A"_s},
+        {"https://a.org/\nA", true, u"https://a.org/"_s, u"A"_s},
+        {"https://a.org/\r\nA\r\n", true, u"https://a.org/"_s, u"A"_s},
+        {"https://a.org/\n\n", true, u"https://a.org/"_s, u""_s},
+        {"https://a.org/\n\xe4\xbd\xa0\n", true, u"https://a.org/"_s, QStringLiteral("你")},
         {"", false, {}, {}},
-        {"https://a.org/\n", true, "https://a.org/", ""},
-        {"https://a.org/", true, "https://a.org/", ""},
-        {"https://a.org/\r\n", true, "https://a.org/", ""},
+        {"https://a.org/\n", true, u"https://a.org/"_s, u""_s},
+        {"https://a.org/", true, u"https://a.org/"_s, u""_s},
+        {"https://a.org/\r\n", true, u"https://a.org/"_s, u""_s},
         {"not a url\n", false, {}, {}},
         {"https://a.org/\nA\nB\n", false, {}, {}},
         {"\nA\n", false, {}, {}},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using corvat::DesktopEntryExec;
 
 namespace {
@@ -12,19 +14,19 @@ TEST(DesktopEntryExec, QuotingRoundTripsThroughTheUnquotingRules) {
         QStringList arguments;
         const char* value;  // as it stands after "Exec="
     } cases[] = {
-        {{"/usr/bin/corvat"}, "/usr/bin/corvat"},
-        {{"/opt/My Apps/corvat"}, R"("/opt/My Apps/corvat")"},
-        {{"/opt/say \"hi\"/corvat"}, R"("/opt/say \\"hi\\"/corvat")"},
-        {{"/opt/$HOME/corvat"}, R"("/opt/\\$HOME/corvat")"},
-        {{"/opt/back\\slash/corvat"}, R"("/opt/back\\\\slash/corvat")"},
-        {{"/opt/100%/corvat"}, "/opt/100%%/corvat"},
-        {{"/opt/100% sure/corvat"}, R"("/opt/100%% sure/corvat")"},
-        {{"/opt/`tick`/corvat"}, R"("/opt/\\`tick\\`/corvat")"},
-        {{"/opt/it's/corvat"}, R"("/opt/it's/corvat")"},
-        {{"/opt/a;b&c|d/corvat"}, R"("/opt/a;b&c|d/corvat")"},
-        {{"/opt/~x/(y)/*?#<>/corvat"}, R"("/opt/~x/(y)/*?#<>/corvat")"},
-        {{"/opt/ünï/corvat", "0"}, "/opt/ünï/corvat 0"},
-        {{"/bin/corvat", ""}, R"(/bin/corvat "")"},
+        {{u"/usr/bin/corvat"_s}, "/usr/bin/corvat"},
+        {{u"/opt/My Apps/corvat"_s}, R"("/opt/My Apps/corvat")"},
+        {{u"/opt/say \"hi\"/corvat"_s}, R"("/opt/say \\"hi\\"/corvat")"},
+        {{u"/opt/$HOME/corvat"_s}, R"("/opt/\\$HOME/corvat")"},
+        {{u"/opt/back\\slash/corvat"_s}, R"("/opt/back\\\\slash/corvat")"},
+        {{u"/opt/100%/corvat"_s}, "/opt/100%%/corvat"},
+        {{u"/opt/100% sure/corvat"_s}, R"("/opt/100%% sure/corvat")"},
+        {{u"/opt/`tick`/corvat"_s}, R"("/opt/\\`tick\\`/corvat")"},
+        {{u"/opt/it's/corvat"_s}, R"("/opt/it's/corvat")"},
+        {{u"/opt/a;b&c|d/corvat"_s}, R"("/opt/a;b&c|d/corvat")"},
+        {{u"/opt/~x/(y)/*?#<>/corvat"_s}, R"("/opt/~x/(y)/*?#<>/corvat")"},
+        {{u"/opt/ünï/corvat"_s, u"0"_s}, "/opt/ünï/corvat 0"},
+        {{u"/bin/corvat"_s, u""_s}, R"(/bin/corvat "")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -48,12 +50,12 @@ TEST(DesktopEntryExec, ReadsValuesOfOtherWriters) {
         const char* value;
         QStringList arguments;
     } cases[] = {
-        {"/usr/bin/corvat %u", {"/usr/bin/corvat", "%u"}},
-        {"  /usr/bin/corvat\t --hidden  ", {"/usr/bin/corvat", "--hidden"}},
-        {"'/opt/My Apps/corvat'", {"/opt/My Apps/corvat"}},
-        {R"(/opt/My\\ Apps/corvat)", {"/opt/My Apps/corvat"}},
-        {R"(\s/leading)", {"/leading"}},
-        {R"("unknown \\q escape")", {"unknown \\q escape"}},
+        {"/usr/bin/corvat %u", {u"/usr/bin/corvat"_s, u"%u"_s}},
+        {"  /usr/bin/corvat\t --hidden  ", {u"/usr/bin/corvat"_s, u"--hidden"_s}},
+        {"'/opt/My Apps/corvat'", {u"/opt/My Apps/corvat"_s}},
+        {R"(/opt/My\\ Apps/corvat)", {u"/opt/My Apps/corvat"_s}},
+        {R"(\s/leading)", {u"/leading"_s}},
+        {R"("unknown \\q escape")", {u"unknown \\q escape"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

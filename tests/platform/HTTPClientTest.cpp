@@ -21,6 +21,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using corvat::HTTPClient;
 using corvat::test::TestHttpServer;
 namespace HTTPError = corvat::HTTPError;
@@ -67,7 +69,7 @@ class HTTPClientWireTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
-        client = HTTPClient::createClient(server.baseUrl().resolved(QUrl("v1/")));
+        client = HTTPClient::createClient(server.baseUrl().resolved(QUrl(u"v1/"_s)));
     }
 
     TestHttpServer::Request onlyRequest() {
@@ -89,24 +91,24 @@ TEST(HTTPClientQueryTest, QueryStringOrdersEscapesAndConvertsValues) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, ""},
-        {"keys sorted", {{"start", 0}, {"auth_token", "alice:ABC"}, {"meta", 1}, {"format", "json"}},
+        {"keys sorted", {{u"start"_s, 0}, {u"auth_token"_s, u"alice:ABC"_s}, {u"meta"_s, 1}, {u"format"_s, u"json"_s}},
          "auth_token=alice%3AABC&format=json&meta=1&start=0"},
-        {"case-insensitive order", {{"b", "2"}, {"C", "3"}, {"a", "1"}, {"B2", "4"}}, "a=1&b=2&B2=4&C=3"},
-        {"equal keys keep their order", {{"tag", "x"}, {"Tag", "y"}, {"TAG", "z"}}, "tag=x&Tag=y&TAG=z"},
-        {"reserved characters escaped", {{"v", ":/?&=;+!@#$()',* %"}},
+        {"case-insensitive order", {{u"b"_s, u"2"_s}, {u"C"_s, u"3"_s}, {u"a"_s, u"1"_s}, {u"B2"_s, u"4"_s}}, "a=1&b=2&B2=4&C=3"},
+        {"equal keys keep their order", {{u"tag"_s, u"x"_s}, {u"Tag"_s, u"y"_s}, {u"TAG"_s, u"z"_s}}, "tag=x&Tag=y&TAG=z"},
+        {"reserved characters escaped", {{u"v"_s, u":/?&=;+!@#$()',* %"_s}},
          "v=%3A%2F%3F%26%3D%3B%2B%21%40%23%24%28%29%27%2C%2A%20%25"},
-        {"other punctuation escaped", {{"v", "\"<>\\^`{|}"}}, "v=%22%3C%3E%5C%5E%60%7B%7C%7D"},
-        {"control characters escaped", {{"v", "a\tb\nc"}}, "v=a%09b%0Ac"},
-        {"unreserved and brackets left", {{"tags[]", "a-b.c_d~e[0]"}}, "tags[]=a-b.c_d~e[0]"},
-        {"keys escaped too", {{"a b", "c"}}, "a%20b=c"},
-        {"UTF-8", {{"title", QString::fromUtf8("무")}, {"name", QString::fromUtf8("无标题")}},
+        {"other punctuation escaped", {{u"v"_s, u"\"<>\\^`{|}"_s}}, "v=%22%3C%3E%5C%5E%60%7B%7C%7D"},
+        {"control characters escaped", {{u"v"_s, u"a\tb\nc"_s}}, "v=a%09b%0Ac"},
+        {"unreserved and brackets left", {{u"tags[]"_s, u"a-b.c_d~e[0]"_s}}, "tags[]=a-b.c_d~e[0]"},
+        {"keys escaped too", {{u"a b"_s, u"c"_s}}, "a%20b=c"},
+        {"UTF-8", {{u"title"_s, QString::fromUtf8("무")}, {u"name"_s, QString::fromUtf8("无标题")}},
          "name=%E6%97%A0%E6%A0%87%E9%A2%98&title=%EB%AC%B4"},
         {"numbers and bools",
-         {{"a", 0}, {"b", 1428400800.0}, {"c", 1.5}, {"d", true}, {"e", false}, {"f", qlonglong(-42)}, {"g", 0.0}},
+         {{u"a"_s, 0}, {u"b"_s, 1428400800.0}, {u"c"_s, 1.5}, {u"d"_s, true}, {u"e"_s, false}, {u"f"_s, qlonglong(-42)}, {u"g"_s, 0.0}},
          "a=0&b=1428400800&c=1.5&d=1&e=0&f=-42&g=0"},
-        {"empty value kept", {{"q", ""}}, "q="},
-        {"invalid values left out", {{"a", QVariant()}, {"b", "x"}, {"c", QVariant()}}, "b=x"},
-        {"only invalid values", {{"a", QVariant()}}, ""},
+        {"empty value kept", {{u"q"_s, u""_s}}, "q="},
+        {"invalid values left out", {{u"a"_s, QVariant()}, {u"b"_s, u"x"_s}, {u"c"_s, QVariant()}}, "b=x"},
+        {"only invalid values", {{u"a"_s, QVariant()}}, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HTTPClient::queryString(c.parameters), c.expected) << c.name;
@@ -115,15 +117,15 @@ TEST(HTTPClientQueryTest, QueryStringOrdersEscapesAndConvertsValues) {
 
 TEST(HTTPClientQueryTest, TextFormOfValues) {
     const std::vector<std::pair<QVariant, QString>> cases = {
-        {QString("as is: A b%"), "as is: A b%"},
-        {0, "0"},
-        {-7, "-7"},
-        {1428400800.0, "1428400800"},
-        {1.5, "1.5"},
-        {0.1, "0.1"},
-        {qulonglong(18446744073709551615ULL), "18446744073709551615"},
-        {true, "1"},
-        {false, "0"},
+        {u"as is: A b%"_s, u"as is: A b%"_s},
+        {0, u"0"_s},
+        {-7, u"-7"_s},
+        {1428400800.0, u"1428400800"_s},
+        {1.5, u"1.5"_s},
+        {0.1, u"0.1"_s},
+        {qulonglong(18446744073709551615ULL), u"18446744073709551615"_s},
+        {true, u"1"_s},
+        {false, u"0"_s},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(HTTPClient::textForm(value), expected) << value.toString().toStdString();
@@ -133,13 +135,13 @@ TEST(HTTPClientQueryTest, TextFormOfValues) {
 TEST(HTTPClientQueryTest, AcceptLanguageWeighsAtMostSixLanguages) {
     const std::vector<std::pair<QStringList, QByteArray>> cases = {
         {{}, ""},
-        {{"en-US"}, "en-US;q=1"},
-        {{"en-US", "de"}, "en-US;q=1, de;q=0.9"},
-        {{"a", "b", "c", "d", "e", "f"}, "a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5"},
-        {{"a", "b", "c", "d", "e", "f", "g", "h"}, "a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5"},
+        {{u"en-US"_s}, "en-US;q=1"},
+        {{u"en-US"_s, u"de"_s}, "en-US;q=1, de;q=0.9"},
+        {{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}, "a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5"},
+        {{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s}, "a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5"},
     };
     for (const auto& [languages, expected] : cases) {
-        EXPECT_EQ(HTTPClient::acceptLanguage(languages), expected) << languages.join(',').toStdString();
+        EXPECT_EQ(HTTPClient::acceptLanguage(languages), expected) << languages.join(u',').toStdString();
     }
 }
 
@@ -155,14 +157,14 @@ TEST(HTTPClientQueryTest, RequestUrlResolvesPathAndAppendsQuery) {
         QByteArray expected;
     };
     const std::vector<Case> cases = {
-        {"posts/all", {}, "https://api.pinboard.in/v1/posts/all"},
-        {"posts/all", {{"x", QVariant()}}, "https://api.pinboard.in/v1/posts/all"},
-        {"posts/all", {{"format", "json"}, {"auth_token", "a:B"}},
+        {u"posts/all"_s, {}, "https://api.pinboard.in/v1/posts/all"},
+        {u"posts/all"_s, {{u"x"_s, QVariant()}}, "https://api.pinboard.in/v1/posts/all"},
+        {u"posts/all"_s, {{u"format"_s, u"json"_s}, {u"auth_token"_s, u"a:B"_s}},
          "https://api.pinboard.in/v1/posts/all?auth_token=a%3AB&format=json"},
-        {"posts/get?x=1", {{"format", "json"}}, "https://api.pinboard.in/v1/posts/get?x=1&format=json"},
-        {"tags/get", {{"v", "[a]+b c/d"}}, "https://api.pinboard.in/v1/tags/get?v=[a]%2Bb%20c%2Fd"},
+        {u"posts/get?x=1"_s, {{u"format"_s, u"json"_s}}, "https://api.pinboard.in/v1/posts/get?x=1&format=json"},
+        {u"tags/get"_s, {{u"v"_s, u"[a]+b c/d"_s}}, "https://api.pinboard.in/v1/tags/get?v=[a]%2Bb%20c%2Fd"},
     };
-    const auto client = HTTPClient::createClient(QUrl("https://api.pinboard.in/v1/"));
+    const auto client = HTTPClient::createClient(QUrl(u"https://api.pinboard.in/v1/"_s));
     for (const Case& c : cases) {
         EXPECT_EQ(client->requestUrl(c.path, c.parameters).toEncoded(), c.expected) << c.path.toStdString();
     }
@@ -172,7 +174,7 @@ TEST(HTTPClientQueryTest, RequestUrlResolvesPathAndAppendsQuery) {
 
 TEST_F(HTTPClientWireTest, RequestLineAndDefaultHeaders) {
     server.serve("/v1/posts/all", {});
-    fetch(*client, "posts/all", {{"start", 0}, {"format", "json"}, {"auth_token", "alice:ABC"}, {"meta", true}});
+    fetch(*client, u"posts/all"_s, {{u"start"_s, 0}, {u"format"_s, u"json"_s}, {u"auth_token"_s, u"alice:ABC"_s}, {u"meta"_s, true}});
 
     const TestHttpServer::Request request = onlyRequest();
     EXPECT_EQ(request.method, "GET");
@@ -187,23 +189,23 @@ TEST_F(HTTPClientWireTest, RequestLineAndDefaultHeaders) {
 TEST_F(HTTPClientWireTest, QueryReachesTheServerUnchanged) {
     const QString tricky = QString::fromUtf8(":/?&=;+!@#$()',* %\"<>\\^`{|}[]._~무");
     server.serve("/v1/tags/get", {});
-    fetch(*client, "tags/get", {{"tag", tricky}, {"Count", 1.5}, {"tags[]", QString::fromUtf8("无标题")}});
+    fetch(*client, u"tags/get"_s, {{u"tag"_s, tricky}, {u"Count"_s, 1.5}, {u"tags[]"_s, QString::fromUtf8("无标题")}});
 
     const TestHttpServer::Request request = onlyRequest();
     EXPECT_EQ(request.target,
               "/v1/tags/get?Count=1.5&tag=%3A%2F%3F%26%3D%3B%2B%21%40%23%24%28%29%27%2C%2A%20%25%22%3C%3E%5C%5E%60"
               "%7B%7C%7D[]._~%EB%AC%B4&tags[]=%E6%97%A0%E6%A0%87%E9%A2%98");
     const QList<QPair<QString, QString>> expectedItems = {
-        {"Count", "1.5"}, {"tag", tricky}, {"tags[]", QString::fromUtf8("无标题")}};
+        {u"Count"_s, u"1.5"_s}, {u"tag"_s, tricky}, {u"tags[]"_s, QString::fromUtf8("无标题")}};
     EXPECT_EQ(request.queryItems(), expectedItems);
 }
 
 TEST_F(HTTPClientWireTest, QuestionMarkOnlyWithParameters) {
     server.serve("/v1/user/api_token", {});
     server.serve("/v1/posts/get", {});
-    fetch(*client, "user/api_token");
-    fetch(*client, "user/api_token", {{"unset", QVariant()}});
-    fetch(*client, "posts/get?url=x", {{"format", "json"}});
+    fetch(*client, u"user/api_token"_s);
+    fetch(*client, u"user/api_token"_s, {{u"unset"_s, QVariant()}});
+    fetch(*client, u"posts/get?url=x"_s, {{u"format"_s, u"json"_s}});
 
     const QList<TestHttpServer::Request> requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
@@ -214,16 +216,16 @@ TEST_F(HTTPClientWireTest, QuestionMarkOnlyWithParameters) {
 
 TEST_F(HTTPClientWireTest, AuthorizationFollowsTheLatestSetting) {
     server.serve("/v1/posts/update", {});
-    client->setBasicAuth("alice", "secret");
+    client->setBasicAuth(u"alice"_s, u"secret"_s);
     EXPECT_TRUE(client->hasAuth());
-    fetch(*client, "posts/update");
+    fetch(*client, u"posts/update"_s);
     client->setBasicAuth(QString::fromUtf8("jörg"), QString::fromUtf8("pä ss"));
-    fetch(*client, "posts/update");
-    client->setTokenAuth("alice:ABC");
-    fetch(*client, "posts/update");
+    fetch(*client, u"posts/update"_s);
+    client->setTokenAuth(u"alice:ABC"_s);
+    fetch(*client, u"posts/update"_s);
     client->clearAuth();
     EXPECT_FALSE(client->hasAuth());
-    fetch(*client, "posts/update");
+    fetch(*client, u"posts/update"_s);
 
     const QList<TestHttpServer::Request> requests = server.requests();
     ASSERT_EQ(requests.size(), 4);
@@ -236,7 +238,7 @@ TEST_F(HTTPClientWireTest, AuthorizationFollowsTheLatestSetting) {
 // --- Answers -------------------------------------------------------------------------------------
 
 TEST_F(HTTPClientWireTest, SuccessPassesTheBodyBytesExactly) {
-    const QByteArray recording = corvat::test::fixture("service-recordings/posts-update-7ebbe1.json");
+    const QByteArray recording = corvat::test::fixture(u"service-recordings/posts-update-7ebbe1.json"_s);
     ASSERT_FALSE(recording.isEmpty());
     server.serve("/v1/posts/update", TestHttpServer::Response::fromRecording(recording));
     TestHttpServer::Response created;
@@ -247,17 +249,17 @@ TEST_F(HTTPClientWireTest, SuccessPassesTheBodyBytesExactly) {
     empty.status = 204;
     server.serve("/v1/posts/delete", empty);
 
-    const Outcome update = fetch(*client, "posts/update", {{"format", "json"}});
+    const Outcome update = fetch(*client, u"posts/update"_s, {{u"format"_s, u"json"_s}});
     EXPECT_TRUE(update.succeeded);
     EXPECT_EQ(update.status, 200);
     EXPECT_EQ(update.body, QByteArray("{\"update_time\":\"2014-01-29T09:42:58Z\"}\n\t\n"));
 
-    const Outcome add = fetch(*client, "posts/add");
+    const Outcome add = fetch(*client, u"posts/add"_s);
     EXPECT_TRUE(add.succeeded);
     EXPECT_EQ(add.status, 201);
     EXPECT_EQ(add.body, QByteArray("\0\x01\xff", 3));
 
-    const Outcome remove = fetch(*client, "posts/delete");
+    const Outcome remove = fetch(*client, u"posts/delete"_s);
     EXPECT_TRUE(remove.succeeded);
     EXPECT_EQ(remove.status, 204);
     EXPECT_TRUE(remove.body.isEmpty());
@@ -269,12 +271,12 @@ TEST_F(HTTPClientWireTest, StatusOutsideSuccessRangeIsBadStatus) {
         response.status = status;
         response.body = "Nope";
         server.serve("/v1/posts/recent", response);
-        const Outcome outcome = fetch(*client, "posts/recent");
+        const Outcome outcome = fetch(*client, u"posts/recent"_s);
         EXPECT_FALSE(outcome.succeeded) << status;
         EXPECT_EQ(outcome.code, HTTPError::BadStatus) << status;
         EXPECT_EQ(outcome.status, status);
     }
-    const Outcome unknown = fetch(*client, "no/such/path");
+    const Outcome unknown = fetch(*client, u"no/such/path"_s);
     EXPECT_EQ(unknown.code, HTTPError::BadStatus);
     EXPECT_EQ(unknown.status, 404);
 }
@@ -291,12 +293,12 @@ TEST_F(HTTPClientWireTest, TimeoutAbortsAndAnswersOnce) {
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const Outcome timedOut = fetch(*client, "posts/all");
+    const Outcome timedOut = fetch(*client, u"posts/all"_s);
     EXPECT_GE(elapsed.elapsed(), 190);
     EXPECT_EQ(timedOut.code, HTTPError::TimedOut);
     EXPECT_EQ(timedOut.status, 0);
 
-    auto slowOutcome = send(*client, "posts/dates");
+    auto slowOutcome = send(*client, u"posts/dates"_s);
     EXPECT_TRUE(corvat::test::waitUntil([&] { return slowOutcome->calls > 0; }));
     corvat::test::spin(300);  // past the timeout: no second answer
     EXPECT_EQ(slowOutcome->calls, 1);
@@ -315,7 +317,7 @@ TEST_F(HTTPClientWireTest, AnswerThatKeepsArrivingOutlastsTheLimit) {
 
     QElapsedTimer elapsed;
     elapsed.start();
-    auto outcome = send(*client, "posts/all");
+    auto outcome = send(*client, u"posts/all"_s);
     ASSERT_TRUE(corvat::test::waitUntil([&] { return outcome->calls > 0; }, 15000));
     EXPECT_GE(elapsed.elapsed(), 1000);
     EXPECT_TRUE(outcome->succeeded) << "failed with " << outcome->code;
@@ -334,7 +336,7 @@ TEST_F(HTTPClientWireTest, TransferThatFallsSilentTimesOut) {
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const Outcome outcome = fetch(*client, "posts/all");
+    const Outcome outcome = fetch(*client, u"posts/all"_s);
     // Counted from the last byte (about 150 ms in, so near 350 ms), not from the start (200 ms); a
     // coarse timer may fire a little early.
     EXPECT_GE(elapsed.elapsed(), 300);
@@ -349,16 +351,16 @@ TEST(HTTPClientFailureTest, ConnectionRefused) {
         ASSERT_TRUE(closed.listen());
         port = closed.port();
     }
-    const auto client = HTTPClient::createClient(QUrl(QString("http://127.0.0.1:%1/v1/").arg(port)));
-    const Outcome outcome = fetch(*client, "posts/all");
+    const auto client = HTTPClient::createClient(QUrl(u"http://127.0.0.1:%1/v1/"_s.arg(port)));
+    const Outcome outcome = fetch(*client, u"posts/all"_s);
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(outcome.code, HTTPError::CannotConnect);
     EXPECT_EQ(outcome.status, 0);
 }
 
 TEST(HTTPClientFailureTest, UnresolvableHostIsOffline) {
-    const auto client = HTTPClient::createClient(QUrl("http://nonexistent.invalid/v1/"));
-    const Outcome outcome = fetch(*client, "posts/all");
+    const auto client = HTTPClient::createClient(QUrl(u"http://nonexistent.invalid/v1/"_s));
+    const Outcome outcome = fetch(*client, u"posts/all"_s);
     EXPECT_EQ(outcome.code, HTTPError::Offline);
     EXPECT_EQ(outcome.status, 0);
 }
@@ -369,11 +371,11 @@ TEST_F(HTTPClientWireTest, RedirectToAnotherOriginIsNotFollowed) {
     TestHttpServer other;
     ASSERT_TRUE(other.listen());
     other.serve("/v1/posts/all", {});
-    const QByteArray elsewhere = other.baseUrl().resolved(QUrl("v1/posts/all")).toEncoded();
+    const QByteArray elsewhere = other.baseUrl().resolved(QUrl(u"v1/posts/all"_s)).toEncoded();
     server.serve("/v1/posts/all", TestHttpServer::Response::redirect(302, elsewhere));
-    client->setTokenAuth("alice:ABC");
+    client->setTokenAuth(u"alice:ABC"_s);
 
-    const Outcome outcome = fetch(*client, "posts/all");
+    const Outcome outcome = fetch(*client, u"posts/all"_s);
     corvat::test::spin(100);
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(outcome.code, HTTPError::BadStatus);
@@ -386,9 +388,9 @@ TEST_F(HTTPClientWireTest, RedirectWithinTheOriginKeepsAuthorization) {
     TestHttpServer::Response moved;
     moved.body = "moved";
     server.serve("/v1/posts/new", moved);
-    client->setTokenAuth("alice:ABC");
+    client->setTokenAuth(u"alice:ABC"_s);
 
-    const Outcome outcome = fetch(*client, "posts/old");
+    const Outcome outcome = fetch(*client, u"posts/old"_s);
     EXPECT_TRUE(outcome.succeeded);
     EXPECT_EQ(outcome.body, "moved");
     const QList<TestHttpServer::Request> requests = server.requests();
@@ -404,14 +406,14 @@ class SelfSignedServer {
 public:
     bool start() {
         if (!dir_.isValid()) return false;
-        const QString key = dir_.filePath("key.pem");
-        const QString cert = dir_.filePath("cert.pem");
+        const QString key = dir_.filePath(u"key.pem"_s);
+        const QString cert = dir_.filePath(u"cert.pem"_s);
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start("/usr/bin/openssl",
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                       key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                       "subjectAltName=IP:127.0.0.1"});
+        openssl.start(u"/usr/bin/openssl"_s,
+                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-keyout"_s,
+                       key, u"-out"_s, cert, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+                       u"subjectAltName=IP:127.0.0.1"_s});
         if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
             return false;
         const QList<QSslCertificate> certificates = QSslCertificate::fromPath(cert);
@@ -435,7 +437,7 @@ public:
         });
         return server_.listen(QHostAddress::LocalHost);
     }
-    QUrl baseUrl() const { return QUrl(QString("https://127.0.0.1:%1/").arg(server_.serverPort())); }
+    QUrl baseUrl() const { return QUrl(u"https://127.0.0.1:%1/"_s.arg(server_.serverPort())); }
     QSslCertificate certificate() const { return certificate_; }
     int requests() const { return requests_; }
 
@@ -452,7 +454,7 @@ TEST(HTTPClientTlsTest, UntrustedCertificateFailsAndTrustedOneWorks) {
     ASSERT_TRUE(tls.start());
 
     const auto untrusting = HTTPClient::createClient(tls.baseUrl());
-    const Outcome refused = fetch(*untrusting, "v1/posts/all");
+    const Outcome refused = fetch(*untrusting, u"v1/posts/all"_s);
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ(refused.code, HTTPError::SecureConnectionFailed);
     EXPECT_EQ(tls.requests(), 0);
@@ -463,7 +465,7 @@ TEST(HTTPClientTlsTest, UntrustedCertificateFailsAndTrustedOneWorks) {
     trusting.addCaCertificate(tls.certificate());
     QSslConfiguration::setDefaultConfiguration(trusting);
     const auto trustingClient = HTTPClient::createClient(tls.baseUrl());
-    const Outcome accepted = fetch(*trustingClient, "v1/posts/all");
+    const Outcome accepted = fetch(*trustingClient, u"v1/posts/all"_s);
     QSslConfiguration::setDefaultConfiguration(original);
     EXPECT_TRUE(accepted.succeeded) << accepted.code;
     EXPECT_EQ(accepted.body, "secure");
@@ -474,11 +476,11 @@ TEST(HTTPClientTlsTest, UntrustedCertificateFailsAndTrustedOneWorks) {
 TEST_F(HTTPClientWireTest, SendFromOtherThreadsAnswersOnTheMainThread) {
     server.serve("/v1/posts/all", {});
     std::shared_ptr<Outcome> fromStdThread;
-    std::thread worker([&] { fromStdThread = send(*client, "posts/all", {{"from", "std"}}); });
+    std::thread worker([&] { fromStdThread = send(*client, u"posts/all"_s, {{u"from"_s, u"std"_s}}); });
     worker.join();
 
     std::shared_ptr<Outcome> fromQThread;
-    QThread* qthread = QThread::create([&] { fromQThread = send(*client, "posts/all", {{"from", "qt"}}); });
+    QThread* qthread = QThread::create([&] { fromQThread = send(*client, u"posts/all"_s, {{u"from"_s, u"qt"_s}}); });
     qthread->start();
     ASSERT_TRUE(qthread->wait(5000));
     delete qthread;
@@ -499,8 +501,8 @@ TEST_F(HTTPClientWireTest, DestroyingTheClientDropsRequestsInFlight) {
     slow.delayMs = 50;
     server.serve("/v1/posts/recent", slow);
 
-    auto stuck = send(*client, "posts/all");
-    auto late = send(*client, "posts/recent");
+    auto stuck = send(*client, u"posts/all"_s);
+    auto late = send(*client, u"posts/recent"_s);
     ASSERT_TRUE(corvat::test::waitUntil([&] { return server.requests().size() == 2; }));
     client.reset();
     corvat::test::spin(200);
@@ -513,10 +515,10 @@ TEST_F(HTTPClientWireTest, ClientMayBeReleasedFromItsOwnCallback) {
     TestHttpServer::Response silent;
     silent.neverAnswer = true;
     server.serve("/v1/posts/recent", silent);
-    auto pending = send(*client, "posts/recent");
+    auto pending = send(*client, u"posts/recent"_s);
     int calls = 0;
     client->sendGet(
-        "posts/all", {},
+        u"posts/all"_s, {},
         [&](const QByteArray&, int) {
             ++calls;
             client.reset();

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 using corvat::KeychainStore;
 using corvat::test::waitUntil;
 
@@ -93,7 +95,7 @@ TEST_F(KeychainStoreTest, AccountsAndServicesAreKeptApart) {
 
     std::optional<QString> other = QStringLiteral("unset");
     bool done = false;
-    KeychainStore::readPassword(service + "-other", QStringLiteral("a"), [&](std::optional<QString> password) {
+    KeychainStore::readPassword(service + u"-other"_s, QStringLiteral("a"), [&](std::optional<QString> password) {
         other = std::move(password);
         done = true;
     });

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using corvat::DesktopEntryExec;
 using corvat::MEVLaunchUtil;
 
@@ -48,16 +50,16 @@ TEST_F(MEVLaunchUtilTest, AddsAnEntryInAFolderItMakesAndRemovesIt) {
     ASSERT_FALSE(QFileInfo::exists(location.autostartFolder));
 
     ASSERT_TRUE(MEVLaunchUtil::toggleLaunchAtStartup(location).ok());
-    EXPECT_EQ(entries(), QStringList{"corvat.desktop"});
+    EXPECT_EQ(entries(), QStringList{u"corvat.desktop"_s});
     EXPECT_TRUE(MEVLaunchUtil::isLaunchAtStartup(location));
-    EXPECT_EQ(MEVLaunchUtil::itemRefInLoginItems(location), entryPath("corvat.desktop"));
+    EXPECT_EQ(MEVLaunchUtil::itemRefInLoginItems(location), entryPath(u"corvat.desktop"_s));
 
-    QFile file(entryPath("corvat.desktop"));
+    QFile file(entryPath(u"corvat.desktop"_s));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(text.contains("\nType=Application\n"));
-    EXPECT_TRUE(text.contains("\nExec=\"" + location.programPath.toUtf8() + "\"\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QByteArray("\nExec=\"" + location.programPath.toUtf8() + "\"\n"))) << text.toStdString();
 
     ASSERT_TRUE(MEVLaunchUtil::toggleLaunchAtStartup(location).ok());
     EXPECT_TRUE(entries().isEmpty());
@@ -89,8 +91,8 @@ TEST_F(MEVLaunchUtilTest, WrittenExecLineRunsTheProgram) {
 }
 
 TEST_F(MEVLaunchUtilTest, TwoItemsOfThisProgramAreBothRemoved) {
-    writeEntryFor("corvat.desktop", location.programPath);
-    writeEntryFor("my-corvat.desktop", location.programPath);
+    writeEntryFor(u"corvat.desktop"_s, location.programPath);
+    writeEntryFor(u"my-corvat.desktop"_s, location.programPath);
     EXPECT_EQ(MEVLaunchUtil::itemsInLoginItems(location).size(), 2);
     EXPECT_TRUE(MEVLaunchUtil::isLaunchAtStartup(location));
 
@@ -102,36 +104,36 @@ TEST_F(MEVLaunchUtilTest, TwoItemsOfThisProgramAreBothRemoved) {
 
 TEST_F(MEVLaunchUtilTest, AnotherCopysItemIsNeitherTakenNorOverwritten) {
     const QString otherCopy = home.filePath(QStringLiteral("Other/corvat"));
-    writeEntryFor("corvat.desktop", otherCopy);
+    writeEntryFor(u"corvat.desktop"_s, otherCopy);
     EXPECT_FALSE(MEVLaunchUtil::isLaunchAtStartup(location));
 
     ASSERT_TRUE(MEVLaunchUtil::toggleLaunchAtStartup(location).ok());
-    EXPECT_EQ(entries(), (QStringList{"corvat-2.desktop", "corvat.desktop"}));
-    EXPECT_EQ(MEVLaunchUtil::itemRefInLoginItems(location), entryPath("corvat-2.desktop"));
+    EXPECT_EQ(entries(), (QStringList{u"corvat-2.desktop"_s, u"corvat.desktop"_s}));
+    EXPECT_EQ(MEVLaunchUtil::itemRefInLoginItems(location), entryPath(u"corvat-2.desktop"_s));
     // The other copy's entry is as it was, and stays when this program's goes.
     ASSERT_TRUE(MEVLaunchUtil::toggleLaunchAtStartup(location).ok());
-    EXPECT_EQ(entries(), QStringList{"corvat.desktop"});
+    EXPECT_EQ(entries(), QStringList{u"corvat.desktop"_s});
     MEVLaunchUtil::Location other = location;
     other.programPath = otherCopy;
     EXPECT_TRUE(MEVLaunchUtil::isLaunchAtStartup(other));
 }
 
 TEST_F(MEVLaunchUtilTest, HiddenEntryIsNotAnItemAndIsKept) {
-    writeEntryFor("corvat.desktop", location.programPath, "Hidden=true\n");
+    writeEntryFor(u"corvat.desktop"_s, location.programPath, "Hidden=true\n");
     EXPECT_FALSE(MEVLaunchUtil::isLaunchAtStartup(location));
 
     ASSERT_TRUE(MEVLaunchUtil::toggleLaunchAtStartup(location).ok());
-    EXPECT_EQ(entries(), (QStringList{"corvat-2.desktop", "corvat.desktop"}));
+    EXPECT_EQ(entries(), (QStringList{u"corvat-2.desktop"_s, u"corvat.desktop"_s}));
     EXPECT_TRUE(MEVLaunchUtil::isLaunchAtStartup(location));
 }
 
 TEST_F(MEVLaunchUtilTest, OnlyTheMainGroupsFirstExecCounts) {
     const QByteArray quoted = DesktopEntryExec::execValue({location.programPath}).value().toUtf8();
-    writeEntry("a.desktop", "[Other Group]\nExec=" + quoted + "\n");
-    writeEntry("b.desktop", "[Desktop Entry]\nExec=/usr/bin/other\nExec=" + quoted + "\n");
-    writeEntry("c.desktop", "[Desktop Entry]\nExec[de]=" + quoted + "\n");
-    writeEntry("d.desktop", "[Desktop Entry]\nExec = " + quoted + " --flag\nHidden=false\n");
-    EXPECT_EQ(MEVLaunchUtil::itemsInLoginItems(location), QStringList{entryPath("d.desktop")});
+    writeEntry(u"a.desktop"_s, "[Other Group]\nExec=" + quoted + "\n");
+    writeEntry(u"b.desktop"_s, "[Desktop Entry]\nExec=/usr/bin/other\nExec=" + quoted + "\n");
+    writeEntry(u"c.desktop"_s, "[Desktop Entry]\nExec[de]=" + quoted + "\n");
+    writeEntry(u"d.desktop"_s, "[Desktop Entry]\nExec = " + quoted + " --flag\nHidden=false\n");
+    EXPECT_EQ(MEVLaunchUtil::itemsInLoginItems(location), QStringList{entryPath(u"d.desktop"_s)});
 }
 
 TEST_F(MEVLaunchUtilTest, PathWithAControlCharacterIsRefused) {
@@ -162,7 +164,7 @@ TEST(MEVLaunchUtil, ProgramLocationFollowsXdgConfigHome) {
     qputenv("XDG_CONFIG_HOME", "/tmp/some config");
     EXPECT_EQ(MEVLaunchUtil::programLocation().autostartFolder, QStringLiteral("/tmp/some config/autostart"));
     qputenv("XDG_CONFIG_HOME", "relative/path");
-    EXPECT_EQ(MEVLaunchUtil::programLocation().autostartFolder, QDir::homePath() + "/.config/autostart");
+    EXPECT_EQ(MEVLaunchUtil::programLocation().autostartFolder, QDir::homePath() + u"/.config/autostart"_s);
     if (saved.isNull()) qunsetenv("XDG_CONFIG_HOME");
     else qputenv("XDG_CONFIG_HOME", saved);
 }

@@ -22,10 +22,10 @@ public:
     QStringList column(const QString& sql, int column = 0) {
         QStringList values;
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) return {"error"};
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) return {QStringLiteral("error")};
         while (sqlite3_step(statement) == SQLITE_ROW) {
             if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
-                values << "NULL";
+                values << QStringLiteral("NULL");
             } else {
                 values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
             }
@@ -41,7 +41,7 @@ public:
 
     long long number(const QString& sql) { return value(sql).toLongLong(); }
 
-    QStringList columnNames(const QString& table) { return column(QString("PRAGMA table_info(\"%1\")").arg(table), 1); }
+    QStringList columnNames(const QString& table) { return column(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table), 1); }
 
 private:
     sqlite3* db_ = nullptr;

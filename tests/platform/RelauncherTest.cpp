@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using corvat::Relauncher;
 using corvat::test::waitUntil;
 
@@ -16,16 +18,16 @@ TEST(Relauncher, CommandTextHoldsNoPath) {
     const QString path = QStringLiteral("/opt/a b/$(reboot)/\"corvat\"");
     const QStringList arguments = Relauncher::shellArguments(path, 3);
     ASSERT_EQ(arguments.size(), 4);
-    EXPECT_EQ(arguments[0], "-c");
-    EXPECT_EQ(arguments[1], "sleep 3; exec \"$0\" \"$@\"");
+    EXPECT_EQ(arguments[0], u"-c"_s);
+    EXPECT_EQ(arguments[1], u"sleep 3; exec \"$0\" \"$@\""_s);
     EXPECT_EQ(arguments[2], path);
-    EXPECT_EQ(arguments[3], "0");
-    EXPECT_EQ(Relauncher::shellArguments(QStringLiteral("/x"), -5)[1], "sleep 0; exec \"$0\" \"$@\"");
+    EXPECT_EQ(arguments[3], u"0"_s);
+    EXPECT_EQ(Relauncher::shellArguments(QStringLiteral("/x"), -5)[1], u"sleep 0; exec \"$0\" \"$@\""_s);
 }
 
 TEST(Relauncher, RelativePathBecomesAbsolute) {
     const QStringList arguments = Relauncher::shellArguments(QStringLiteral("-rf"), 0);
-    EXPECT_EQ(arguments[2], QDir::current().absoluteFilePath("-rf"));
+    EXPECT_EQ(arguments[2], QDir::current().absoluteFilePath(u"-rf"_s));
 }
 
 // The program named by a hostile path is run exactly, with the one argument "0", and nothing in
@@ -48,10 +50,10 @@ TEST(Relauncher, RunsExactlyThatProgram) {
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(output); }, 10000));
     QFile written(output);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(written.readAll()), program + "\n1\n0\n");
-    EXPECT_FALSE(QFile::exists(QDir::current().filePath("PWNED")));
-    EXPECT_FALSE(QFile::exists(QDir::current().filePath("PWNED2")));
-    EXPECT_FALSE(QFile::exists(folder + "/PWNED"));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), program + u"\n1\n0\n"_s);
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(u"PWNED"_s)));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(u"PWNED2"_s)));
+    EXPECT_FALSE(QFile::exists(folder + u"/PWNED"_s));
 }
 
 TEST(Relauncher, WaitsBeforeStarting) {

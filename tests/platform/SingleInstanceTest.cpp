@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using corvat::SingleInstance;
 using corvat::test::spin;
 using corvat::test::waitUntil;
@@ -213,16 +215,16 @@ TEST(SingleInstanceMessages, LaunchArgumentsGiveTheMessage) {
         QByteArray message;
     };
     const std::vector<Case> cases = {
-        {{"corvat"}, "reopen"},
-        {{"corvat", "0"}, "reopen"},
-        {{"corvat", "https://pinboard.in/"}, "reopen"},
-        {{"corvat", "corvat://add?url=a&title=b"}, "url corvat://add?url=a&title=b"},
-        {{"corvat", "0", "corvat://add?url=%E4%BD%A0"}, "url corvat://add?url=%E4%BD%A0"},
-        {{"corvat", "CORVAT://add?url=a"}, "url CORVAT://add?url=a"},
-        {{"corvat:x"}, "reopen"},  // the program's own path is not an argument
+        {{u"corvat"_s}, "reopen"},
+        {{u"corvat"_s, u"0"_s}, "reopen"},
+        {{u"corvat"_s, u"https://pinboard.in/"_s}, "reopen"},
+        {{u"corvat"_s, u"corvat://add?url=a&title=b"_s}, "url corvat://add?url=a&title=b"},
+        {{u"corvat"_s, u"0"_s, u"corvat://add?url=%E4%BD%A0"_s}, "url corvat://add?url=%E4%BD%A0"},
+        {{u"corvat"_s, u"CORVAT://add?url=a"_s}, "url CORVAT://add?url=a"},
+        {{u"corvat:x"_s}, "reopen"},  // the program's own path is not an argument
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SingleInstance::messageForArguments(c.arguments), c.message) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(SingleInstance::messageForArguments(c.arguments), c.message) << c.arguments.join(u' ').toStdString();
 }
 
 TEST(SingleInstancePaths, LiveInTheRuntimeFolder) {
@@ -231,8 +233,8 @@ TEST(SingleInstancePaths, LiveInTheRuntimeFolder) {
         EXPECT_EQ(SingleInstance::runtimeFolder(), runtime);
     }
     EXPECT_FALSE(SingleInstance::runtimeFolder().isEmpty());
-    EXPECT_EQ(SingleInstance::socketPath("x"), SingleInstance::runtimeFolder() + "/x.socket");
-    EXPECT_EQ(SingleInstance::lockFilePath("x"), SingleInstance::runtimeFolder() + "/x.lock");
+    EXPECT_EQ(SingleInstance::socketPath(u"x"_s), SingleInstance::runtimeFolder() + u"/x.socket"_s);
+    EXPECT_EQ(SingleInstance::lockFilePath(u"x"_s), SingleInstance::runtimeFolder() + u"/x.lock"_s);
 }
 
 }  // namespace

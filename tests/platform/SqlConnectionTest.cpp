@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace corvat::test {
 namespace {
 
@@ -13,9 +15,9 @@ class SqlConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        path_ = dir_.filePath("plain.sqlite");
+        path_ = dir_.filePath(u"plain.sqlite"_s);
         ASSERT_TRUE(db_.open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
-        ASSERT_TRUE(db_.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, size REAL, flag INTEGER)"));
+        ASSERT_TRUE(db_.exec(u"CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, size REAL, flag INTEGER)"_s));
     }
 
     QTemporaryDir dir_;
@@ -24,27 +26,27 @@ protected:
 };
 
 TEST_F(SqlConnectionTest, ATransactionCommitsOnlyWhenItsBodySucceeds) {
-    EXPECT_TRUE(db_.transaction([&] { return db_.exec("INSERT INTO t (id) VALUES (1)"); }));
+    EXPECT_TRUE(db_.transaction([&] { return db_.exec(u"INSERT INTO t (id) VALUES (1)"_s); }));
     QString error;
     EXPECT_FALSE(db_.transaction(
-        [&] { return db_.exec("INSERT INTO t (id) VALUES (2)") && db_.exec("INSERT INTO t (id) VALUES (1)"); }, &error));
-    EXPECT_TRUE(error.contains("UNIQUE")) << error.toStdString();
+        [&] { return db_.exec(u"INSERT INTO t (id) VALUES (2)"_s) && db_.exec(u"INSERT INTO t (id) VALUES (1)"_s); }, &error));
+    EXPECT_TRUE(error.contains(u"UNIQUE"_s)) << error.toStdString();
     EXPECT_FALSE(db_.transaction([] { return false; }));
     RawDatabase raw(path_);
-    EXPECT_EQ(raw.column("SELECT id FROM t"), QStringList({"1"}));
+    EXPECT_EQ(raw.column(u"SELECT id FROM t"_s), QStringList({u"1"_s}));
     // Nothing is left open: another transaction starts.
     EXPECT_TRUE(db_.transaction([] { return true; }));
 }
 
 TEST_F(SqlConnectionTest, ValuesGoInAndComeOutAsTheyWere) {
-    SqlStatement insert = db_.prepare("INSERT INTO t (id, name, size, flag) VALUES (?1, ?2, ?3, ?4)");
+    SqlStatement insert = db_.prepare(u"INSERT INTO t (id, name, size, flag) VALUES (?1, ?2, ?3, ?4)"_s);
     ASSERT_TRUE(insert);
     const struct {
         qint64 id;
         AttributeValue name, size, flag;
     } rows[] = {
-        {1, QString("Grüße \"quoted\" 'x'"), 2.5, true},
-        {2, QString(""), -0.0, false},
+        {1, u"Grüße \"quoted\" 'x'"_s, 2.5, true},
+        {2, u""_s, -0.0, false},
         {3, AttributeValue(), AttributeValue(), AttributeValue()},
     };
     for (const auto& row : rows) {
@@ -54,7 +56,7 @@ TEST_F(SqlConnectionTest, ValuesGoInAndComeOutAsTheyWere) {
         insert.bind(4, row.flag);
         ASSERT_TRUE(insert.run());  // and ready again
     }
-    SqlStatement select = db_.prepare("SELECT id, name, size, flag FROM t ORDER BY id");
+    SqlStatement select = db_.prepare(u"SELECT id, name, size, flag FROM t ORDER BY id"_s);
     ASSERT_TRUE(select);
     for (const auto& row : rows) {
         ASSERT_EQ(select.step(), SQLITE_ROW);
@@ -65,28 +67,28 @@ TEST_F(SqlConnectionTest, ValuesGoInAndComeOutAsTheyWere) {
     }
     EXPECT_EQ(select.step(), SQLITE_DONE);
     RawDatabase raw(path_);
-    EXPECT_EQ(raw.value("SELECT typeof(name) FROM t WHERE id = 2"), "text");  // empty, not NULL
+    EXPECT_EQ(raw.value(u"SELECT typeof(name) FROM t WHERE id = 2"_s), u"text"_s);  // empty, not NULL
 }
 
 TEST_F(SqlConnectionTest, QueriesThatGiveNothing) {
-    EXPECT_FALSE(db_.prepare("SELECT nonsense FROM"));
-    EXPECT_FALSE(db_.queryInt("SELECT nonsense FROM").has_value());
-    EXPECT_FALSE(db_.queryInt("SELECT max(id) FROM t").has_value());  // NULL
-    EXPECT_FALSE(db_.queryInt("SELECT id FROM t").has_value());       // no row
-    EXPECT_EQ(db_.queryInt("SELECT 42"), 42);
+    EXPECT_FALSE(db_.prepare(u"SELECT nonsense FROM"_s));
+    EXPECT_FALSE(db_.queryInt(u"SELECT nonsense FROM"_s).has_value());
+    EXPECT_FALSE(db_.queryInt(u"SELECT max(id) FROM t"_s).has_value());  // NULL
+    EXPECT_FALSE(db_.queryInt(u"SELECT id FROM t"_s).has_value());       // no row
+    EXPECT_EQ(db_.queryInt(u"SELECT 42"_s), 42);
 }
 
 TEST_F(SqlConnectionTest, AReaderReadsButDoesNotWrite) {
-    ASSERT_TRUE(db_.exec("INSERT INTO t (id) VALUES (5)"));
+    ASSERT_TRUE(db_.exec(u"INSERT INTO t (id) VALUES (5)"_s));
     SqlConnection reader = SqlConnection::openReader(path_);
     ASSERT_TRUE(reader);
-    EXPECT_EQ(reader.queryInt("SELECT id FROM t"), 5);
-    EXPECT_FALSE(reader.exec("INSERT INTO t (id) VALUES (6)"));
-    EXPECT_FALSE(SqlConnection::openReader(dir_.filePath("missing.sqlite")));
+    EXPECT_EQ(reader.queryInt(u"SELECT id FROM t"_s), 5);
+    EXPECT_FALSE(reader.exec(u"INSERT INTO t (id) VALUES (6)"_s));
+    EXPECT_FALSE(SqlConnection::openReader(dir_.filePath(u"missing.sqlite"_s)));
 
     SqlConnection moved = std::move(reader);
     EXPECT_FALSE(reader);  // NOLINT: looked at after the move on purpose
-    EXPECT_EQ(moved.queryInt("SELECT count(*) FROM t"), 1);
+    EXPECT_EQ(moved.queryInt(u"SELECT count(*) FROM t"_s), 1);
 }
 
 }  // namespace

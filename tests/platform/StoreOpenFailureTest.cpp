@@ -64,9 +64,9 @@ class StoreOpenFailureTest : public ::testing::Test {
 public:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        folder_ = dir_.filePath("store");
+        folder_ = dir_.filePath(QStringLiteral("store"));
         ASSERT_TRUE(QDir().mkpath(folder_));
-        path_ = folder_ + "/store.sqlite";
+        path_ = folder_ + QStringLiteral("/store.sqlite");
     }
 
     void TearDown() override {
@@ -82,19 +82,19 @@ public:
         std::vector<ObjectStore::ObjectPtr> tags;
         for (int t = 0; t < 50; ++t) {
             tags.push_back(store.insertRecord(M::Tag));
-            tags.back()->setText(M::TagTitle, QString("tag %1").arg(t));
+            tags.back()->setText(M::TagTitle, QStringLiteral("tag %1").arg(t));
         }
         for (int p = 0; p < posts; ++p) {
             auto post = store.insertRecord(M::Post);
-            post->setText(M::PostUrl, QString("https://example.org/%1").arg(p));
-            post->setText(M::PostTitle, QString("Bookmark number %1 with a title of some length").arg(p));
+            post->setText(M::PostUrl, QStringLiteral("https://example.org/%1").arg(p));
+            post->setText(M::PostTitle, QStringLiteral("Bookmark number %1 with a title of some length").arg(p));
             post->setToOne(M::PostUser, user.get());
             post->addToMany(M::PostTags, tags[std::size_t(p) % tags.size()].get());
         }
         ASSERT_TRUE(store.saveAndWait());
     }
 
-    std::string files() const { return QDir(folder_).entryList(QDir::Files).join(' ').toStdString(); }
+    std::string files() const { return QDir(folder_).entryList(QDir::Files).join(u' ').toStdString(); }
 
     QTemporaryDir dir_;
     QString folder_;
@@ -117,7 +117,7 @@ TEST_F(StoreOpenFailureTest, StoreTheProgramMayNotWriteIsRefused) {
         // A file in the older journal mode needs the folder to be switched over to the current one.
         {"read-only folder, file in rollback-journal mode",
          [](StoreOpenFailureTest& t) {
-             ASSERT_TRUE(RawDatabase(t.path_).exec("PRAGMA journal_mode=DELETE"));
+             ASSERT_TRUE(RawDatabase(t.path_).exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
              chmod(QFile::encodeName(t.folder_).constData(), 0555);
          },
          "The database's folder cannot be written"},
@@ -135,7 +135,7 @@ TEST_F(StoreOpenFailureTest, StoreTheProgramMayNotWriteIsRefused) {
         const Outcome outcome = openAsChildBoundByPermissions(path_);
         if (!outcome.ran) GTEST_SKIP() << "no child process bound by file permissions could be started";
         EXPECT_EQ(outcome.status, Status::CannotOpen);
-        EXPECT_TRUE(outcome.message.startsWith(c.says)) << outcome.message.toStdString();
+        EXPECT_TRUE(outcome.message.startsWith(QString::fromUtf8(c.says))) << outcome.message.toStdString();
         EXPECT_EQ(fileBytes(path_), before);
         EXPECT_EQ(files(), "store.sqlite");
     }
@@ -154,7 +154,7 @@ TEST_F(StoreOpenFailureTest, ReadOnlyFileIsRefusedInTheTestProcess) {
     ObjectStore store(M::make());
     const auto result = store.setUpStore(path_);
     EXPECT_EQ(result.status, Status::CannotOpen);
-    EXPECT_EQ(result.message, "The database file cannot be written.");
+    EXPECT_EQ(result.message, QStringLiteral("The database file cannot be written."));
     EXPECT_FALSE(store.isOpen());
 }
 
@@ -166,9 +166,9 @@ TEST_F(StoreOpenFailureTest, DamagedPageIsNamedInTheMessage) {
     int page = 0;
     {
         RawDatabase db(path_);
-        pageSize = int(db.number("PRAGMA page_size"));
+        pageSize = int(db.number(QStringLiteral("PRAGMA page_size")));
         // The leaf with the highest ids, in the part of the table read last.
-        page = int(db.number("SELECT max(pageno) FROM dbstat WHERE name = 'Post' AND pagetype = 'leaf'"));
+        page = int(db.number(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = 'Post' AND pagetype = 'leaf'")));
     }
     ASSERT_GT(page, 1);
     ASSERT_EQ(files(), "store.sqlite");
@@ -186,7 +186,7 @@ TEST_F(StoreOpenFailureTest, DamagedPageIsNamedInTheMessage) {
         ObjectStore store(M::make());
         const auto result = store.setUpStore(path_);
         EXPECT_EQ(result.status, Status::CannotOpen);
-        EXPECT_EQ(result.message, "The database could not be read: database disk image is malformed");
+        EXPECT_EQ(result.message, QStringLiteral("The database could not be read: database disk image is malformed"));
         EXPECT_FALSE(store.isOpen());
     }
     EXPECT_EQ(fileBytes(path_), before);

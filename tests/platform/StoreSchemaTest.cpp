@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace corvat::test {
 namespace {
 
@@ -15,13 +17,13 @@ using M = StoreTestModel;
 
 QStringList resultColumns(const SqlStatement& statement) {
     QStringList names;
-    for (int c = 0; c < sqlite3_column_count(statement.get()); ++c) names << sqlite3_column_name(statement.get(), c);
+    for (int c = 0; c < sqlite3_column_count(statement.get()); ++c) names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
     return names;
 }
 
 QStringList tableColumns(SqlConnection& db, const QString& table) {
     QStringList names;
-    SqlStatement info = db.prepare(QString("PRAGMA table_info(\"%1\")").arg(table));
+    SqlStatement info = db.prepare(u"PRAGMA table_info(\"%1\")"_s.arg(table));
     while (info.step() == SQLITE_ROW) names << info.text(1);
     return names;
 }
@@ -30,11 +32,11 @@ QStringList tableColumns(SqlConnection& db, const QString& table) {
 TEST(StoreSchemaTest, StatementsAndTablesAgreeOnTheColumns) {
     QTemporaryDir dir;
     SqlConnection db;
-    ASSERT_TRUE(db.open(dir.filePath("schema.sqlite"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+    ASSERT_TRUE(db.open(dir.filePath(u"schema.sqlite"_s), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     const StoreSchema schema(M::make());
     QString error;
     ASSERT_TRUE(schema.migrate(db, 0, &error)) << error.toStdString();
-    EXPECT_EQ(db.queryInt("PRAGMA user_version"), 2);
+    EXPECT_EQ(db.queryInt(u"PRAGMA user_version"_s), 2);
 
     for (int e = 0; e < schema.entityCount(); ++e) {
         const QString name = schema.model().entities[e].name;
@@ -60,8 +62,8 @@ TEST(StoreSchemaTest, StatementsAndTablesAgreeOnTheColumns) {
     ASSERT_EQ(schema.links().size(), 1u);
     SqlStatement links = db.prepare(schema.linkSelectSql(0));
     ASSERT_TRUE(links);
-    EXPECT_EQ(resultColumns(links), QStringList({"post_id", "tag_id"}));
-    EXPECT_EQ(resultColumns(links), tableColumns(db, "PostTag"));
+    EXPECT_EQ(resultColumns(links), QStringList({u"post_id"_s, u"tag_id"_s}));
+    EXPECT_EQ(resultColumns(links), tableColumns(db, u"PostTag"_s));
     EXPECT_TRUE(db.prepare(schema.linkInsertSql(0)));
     EXPECT_TRUE(db.prepare(schema.linkRemoveSql(0, true)));
     EXPECT_TRUE(db.prepare(schema.linkRemoveSql(0, false)));
@@ -79,16 +81,16 @@ TEST(StoreSchemaDeathTest, AModelTheStoreCannotKeepStopsTheProgram) {
         std::function<void(EntityModel&)> spoil;
     };
     const Case cases[] = {
-        {"unknown destination", [](EntityModel& m) { m.entities[M::Post].relationships[M::PostUser].destination = "Nobody"; }},
-        {"unknown inverse", [](EntityModel& m) { m.entities[M::Post].relationships[M::PostUser].inverse = "nothing"; }},
-        {"its inverse disagree", [](EntityModel& m) { m.entities[M::User].relationships[M::UserPosts].inverse = "tags"; }},
+        {"unknown destination", [](EntityModel& m) { m.entities[M::Post].relationships[M::PostUser].destination = u"Nobody"_s; }},
+        {"unknown inverse", [](EntityModel& m) { m.entities[M::Post].relationships[M::PostUser].inverse = u"nothing"_s; }},
+        {"its inverse disagree", [](EntityModel& m) { m.entities[M::User].relationships[M::UserPosts].inverse = u"tags"_s; }},
         {"one-to-one", [](EntityModel& m) { m.entities[M::User].relationships[M::UserPosts].toMany = false; }},
-        {"names the link table", [](EntityModel& m) { m.entities[M::Tag].relationships[M::TagPosts].joinTable = "TagPost"; }},
+        {"names the link table", [](EntityModel& m) { m.entities[M::Tag].relationships[M::TagPosts].joinTable = u"TagPost"_s; }},
         {"names the link table", [](EntityModel& m) { m.entities[M::Post].relationships[M::PostTags].joinTable.clear(); }},
         {"joins an entity to itself",
          [](EntityModel& m) {
-             m.entities[M::Post].relationships.push_back({"links", "Post", "linkedFrom", true, DeleteRule::Nullify, "PostLink"});
-             m.entities[M::Post].relationships.push_back({"linkedFrom", "Post", "links", true, DeleteRule::Nullify, ""});
+             m.entities[M::Post].relationships.push_back({u"links"_s, u"Post"_s, u"linkedFrom"_s, true, DeleteRule::Nullify, u"PostLink"_s});
+             m.entities[M::Post].relationships.push_back({u"linkedFrom"_s, u"Post"_s, u"links"_s, true, DeleteRule::Nullify, u""_s});
          }},
     };
     for (const Case& c : cases) {

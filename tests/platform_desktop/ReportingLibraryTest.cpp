@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 // A process that dies of a fatal signal leaves a report behind, and still dies of that signal.
 TEST(ReportingLibrary, FatalSignalLeavesAReport) {
     QTemporaryDir dir;
-    const QString folder = dir.filePath("CrashReports");
+    const QString folder = dir.filePath(u"CrashReports"_s);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -32,6 +34,6 @@ TEST(ReportingLibrary, FatalSignalLeavesAReport) {
     QFile report(QDir(folder).filePath(QStringLiteral("crash-%1.txt").arg(child)));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << report.fileName().toStdString();
     const QByteArray text = report.readAll();
-    EXPECT_TRUE(text.startsWith("Corvat ended on signal " + QByteArray::number(SIGABRT))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QByteArray("Corvat ended on signal " + QByteArray::number(SIGABRT)))) << text.toStdString();
     EXPECT_EQ(report.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
 }

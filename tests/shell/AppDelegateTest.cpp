@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using corvat::test::waitUntil;
 
@@ -50,8 +52,8 @@ protected:
         AppDelegate::Options options;
         options.instanceName = name;
         options.storePath = folder.filePath(storeFile);
-        options.serviceBase = QUrl("http://127.0.0.1:9/v1/");
-        options.githubBase = QUrl("http://127.0.0.1:9/");
+        options.serviceBase = QUrl(u"http://127.0.0.1:9/v1/"_s);
+        options.githubBase = QUrl(u"http://127.0.0.1:9/"_s);
         options.globalShortcuts = false;
         Copy* raw = copy.get();
         options.launchStep = [raw](const QString& step) { raw->steps.append(step); };
@@ -92,7 +94,7 @@ TEST_F(AppDelegateTest, LaunchOrderWithTheDockIconShownAndHidden) {
         auto copy = makeCopy();
         QElapsedTimer clock;
         clock.start();
-        ASSERT_EQ(copy->delegate->launch({"corvat"}), std::nullopt);
+        ASSERT_EQ(copy->delegate->launch({u"corvat"_s}), std::nullopt);
         if (!hidden) {
             EXPECT_EQ(copy->steps, layers + QStringList{AppDelegate::kStepActive});
         } else {
@@ -105,19 +107,19 @@ TEST_F(AppDelegateTest, LaunchOrderWithTheDockIconShownAndHidden) {
         ASSERT_FALSE(copy->windows->contexts.empty());
         for (AppContext* context : copy->windows->contexts) EXPECT_EQ(context, copy->delegate.get());
         EXPECT_EQ(copy->delegate->presentLayer()->statusItemManager()->mode(), CVTStatusItemModeLoggedIn);
-        EXPECT_EQ(copy->windows->count("list.show"), 1);
+        EXPECT_EQ(copy->windows->count(u"list.show"_s), 1);
         // The list window shows the main menu.
         ASSERT_TRUE(copy->windows->list);
         EXPECT_EQ(copy->windows->list->mainMenu, copy->delegate->mainMenu()->menu());
         copy.reset();
-        QFile::remove(folder.filePath("Corvat.sqlite"));
+        QFile::remove(folder.filePath(u"Corvat.sqlite"_s));
     }
 }
 
 TEST_F(AppDelegateTest, StartsSignedOutWithoutAUserName) {
     auto copy = makeCopy();
-    ASSERT_EQ(copy->delegate->launch({"corvat"}), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return copy->windows->count("login.show") == 1; }));
+    ASSERT_EQ(copy->delegate->launch({u"corvat"_s}), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return copy->windows->count(u"login.show"_s) == 1; }));
     EXPECT_EQ(copy->delegate->presentLayer()->statusItemManager()->mode(), CVTStatusItemModeLoggedOut);
     EXPECT_EQ(copy->windows->list, nullptr);
 }
@@ -125,26 +127,26 @@ TEST_F(AppDelegateTest, StartsSignedOutWithoutAUserName) {
 TEST_F(AppDelegateTest, SecondCopyForwardsItsUrlOrAReopenAndQuitsBeforeTheStore) {
     signInSettings();
     auto first = makeCopy();
-    ASSERT_EQ(first->delegate->launch({"corvat"}), std::nullopt);
+    ASSERT_EQ(first->delegate->launch({u"corvat"_s}), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return signedIn(*first); }, 10000));
 
     auto second = makeCopy(QStringLiteral("second.sqlite"));
-    EXPECT_EQ(second->delegate->launch({"corvat", "corvat://add?url=https%3A%2F%2Fexample.org%2F&title=Ex%20ample"}), 0);
+    EXPECT_EQ(second->delegate->launch({u"corvat"_s, u"corvat://add?url=https%3A%2F%2Fexample.org%2F&title=Ex%20ample"_s}), 0);
     EXPECT_EQ(second->steps, (QStringList{AppDelegate::kStepMigrate, AppDelegate::kStepSingleInstance,
                                           AppDelegate::kStepForwarded}));
-    EXPECT_FALSE(QFile::exists(folder.filePath("second.sqlite")));
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"second.sqlite"_s)));
     EXPECT_EQ(second->delegate->presentLayer(), nullptr);
 
     ASSERT_TRUE(waitUntil([&] { return !first->windows->editors.empty(); }));
     auto editor = first->windows->lastEditor();
     EXPECT_EQ(editor->type, CVTUpdateType::Add);
-    EXPECT_EQ(editor->draft.url, "https://example.org/");
-    EXPECT_EQ(editor->draft.title, "Ex ample");
+    EXPECT_EQ(editor->draft.url, u"https://example.org/"_s);
+    EXPECT_EQ(editor->draft.title, u"Ex ample"_s);
 
     auto third = makeCopy(QStringLiteral("third.sqlite"));
-    EXPECT_EQ(third->delegate->launch({"corvat"}), 0);
-    EXPECT_FALSE(QFile::exists(folder.filePath("third.sqlite")));
-    EXPECT_TRUE(waitUntil([&] { return first->windows->count("list.showAndCenter") == 1; }));
+    EXPECT_EQ(third->delegate->launch({u"corvat"_s}), 0);
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"third.sqlite"_s)));
+    EXPECT_TRUE(waitUntil([&] { return first->windows->count(u"list.showAndCenter"_s) == 1; }));
 }
 
 TEST_F(AppDelegateTest, UrlEventBeforeTheLayersIsRetriedOnceTwoSecondsLater) {
@@ -154,12 +156,12 @@ TEST_F(AppDelegateTest, UrlEventBeforeTheLayersIsRetriedOnceTwoSecondsLater) {
     early->delegate->handleURLEvent(event);
     QElapsedTimer clock;
     clock.start();
-    ASSERT_EQ(early->delegate->launch({"corvat"}), std::nullopt);
+    ASSERT_EQ(early->delegate->launch({u"corvat"_s}), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return signedIn(*early); }, 10000));
     EXPECT_TRUE(early->windows->editors.empty());
     ASSERT_TRUE(waitUntil([&] { return !early->windows->editors.empty(); }, 4000));
     EXPECT_GE(clock.elapsed(), 1900);
-    EXPECT_EQ(early->windows->lastEditor()->draft.url, "https://retry.example/");
+    EXPECT_EQ(early->windows->lastEditor()->draft.url, u"https://retry.example/"_s);
     early.reset();
 
     // No layers by the retry either: the event is dropped.
@@ -170,7 +172,7 @@ TEST_F(AppDelegateTest, UrlEventBeforeTheLayersIsRetriedOnceTwoSecondsLater) {
 
     // A malformed event is dropped at once.
     auto copy = makeCopy(QStringLiteral("other.sqlite"));
-    ASSERT_EQ(copy->delegate->launch({"corvat"}), std::nullopt);
+    ASSERT_EQ(copy->delegate->launch({u"corvat"_s}), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return signedIn(*copy); }, 10000));
     copy->delegate->handleURLEvent(QStringLiteral("corvat://add?url=%ZZ"));
     copy->delegate->handleURLEvent(QStringLiteral("corvat://other?url=https%3A%2F%2Fx.example%2F"));
@@ -181,15 +183,15 @@ TEST_F(AppDelegateTest, UrlEventBeforeTheLayersIsRetriedOnceTwoSecondsLater) {
 TEST_F(AppDelegateTest, StoreThatCannotOpenIsLeftAloneAndTheUserTold) {
     const QByteArray junk = "this is not a database, and it stays as it is\n";
     {
-        QFile file(folder.filePath("Corvat.sqlite"));
+        QFile file(folder.filePath(u"Corvat.sqlite"_s));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(junk);
     }
     auto copy = makeCopy();
-    EXPECT_EQ(copy->delegate->launch({"corvat"}), 1);
+    EXPECT_EQ(copy->delegate->launch({u"corvat"_s}), 1);
     EXPECT_EQ(copy->alerts, QStringList{StringTable::text("Alert_Store_Cannot_Open")});
     EXPECT_EQ(copy->delegate->presentLayer(), nullptr);
-    QFile file(folder.filePath("Corvat.sqlite"));
+    QFile file(folder.filePath(u"Corvat.sqlite"_s));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), junk);
 }

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using corvat::test::waitUntil;
 
@@ -60,8 +62,8 @@ protected:
         options.keychainService = service;
         options.browserCapture.scriptPath = test::writeBrowserScript(scripts, pageUrl, pageTitle);
         options.isApplicationActive = [this] { return active; };
-        options.activateApplication = [this] { factory->log.append("activate"); };
-        options.hideApplication = [this] { factory->log.append("hide"); };
+        options.activateApplication = [this] { factory->log.append(QStringLiteral("activate")); };
+        options.hideApplication = [this] { factory->log.append(QStringLiteral("hide")); };
         options.programPath = programPath;
         options.relaunch = [this](const QString& path, int delay) {
             relaunches.push_back(Relauncher::shellArguments(path, delay));
@@ -83,7 +85,7 @@ protected:
         suite->synchronize();
     }
 
-    bool captureAsked() const { return QFile::exists(scripts.filePath("asked")); }
+    bool captureAsked() const { return QFile::exists(scripts.filePath(u"asked"_s)); }
 
     test::ShellTestContext context;
     CVTBizLayer bizLayer{context};
@@ -106,16 +108,16 @@ TEST_F(CVTPresentLayerTest, AddAndEditRoads) {
         std::optional<QString> title;
         bool captureAsked;
     };
-    const PostDraft givenNew{"https://given.example/", "Given", {}, {}, {}, {}, {}};
-    const PostDraft givenStored{kStoredUrl, "Event title", {}, {}, {}, {}, {}};
+    const PostDraft givenNew{u"https://given.example/"_s, u"Given"_s, {}, {}, {}, {}, {}};
+    const PostDraft givenStored{kStoredUrl, u"Event title"_s, {}, {}, {}, {}, {}};
     const std::vector<Case> cases = {
         {"no post, no page", std::nullopt, std::nullopt, CVTUpdateType::Add, std::nullopt, std::nullopt, true},
-        {"no post, new page", std::nullopt, "https://page.example/", CVTUpdateType::Add, "https://page.example/", "Page",
+        {"no post, new page", std::nullopt, u"https://page.example/"_s, CVTUpdateType::Add, u"https://page.example/"_s, u"Page"_s,
          true},
-        {"no post, stored page", std::nullopt, kStoredUrl, CVTUpdateType::Edit, kStoredUrl, "Stored", true},
-        {"post, page", givenNew, "https://page.example/", CVTUpdateType::Add, "https://given.example/", "Given", false},
-        {"post, no page", givenNew, std::nullopt, CVTUpdateType::Add, "https://given.example/", "Given", false},
-        {"stored post, page", givenStored, "https://page.example/", CVTUpdateType::Edit, kStoredUrl, "Stored", false},
+        {"no post, stored page", std::nullopt, kStoredUrl, CVTUpdateType::Edit, kStoredUrl, u"Stored"_s, true},
+        {"post, page", givenNew, u"https://page.example/"_s, CVTUpdateType::Add, u"https://given.example/"_s, u"Given"_s, false},
+        {"post, no page", givenNew, std::nullopt, CVTUpdateType::Add, u"https://given.example/"_s, u"Given"_s, false},
+        {"stored post, page", givenStored, u"https://page.example/"_s, CVTUpdateType::Edit, kStoredUrl, u"Stored"_s, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -136,34 +138,34 @@ TEST_F(CVTPresentLayerTest, AddAndEditRoads) {
             // The stored bookmark's own flags and tags, not the add defaults.
             EXPECT_EQ(editor->draft.shared, false);
             EXPECT_EQ(editor->draft.toread, true);
-            EXPECT_EQ(editor->draft.tags, QStringList{"kept"});
+            EXPECT_EQ(editor->draft.tags, QStringList{u"kept"_s});
         }
-        EXPECT_TRUE(factory->log.contains("editor.showAndCenter"));
+        EXPECT_TRUE(factory->log.contains(u"editor.showAndCenter"_s));
         EXPECT_FALSE(context.store->hasChanges());
 
         editor->cancel();
         EXPECT_TRUE(editor->closed);
         EXPECT_EQ(layer->editor(), nullptr);
         EXPECT_TRUE(waitUntil([&] { return editor.isNull(); }));
-        EXPECT_EQ(factory->log.contains("hide"), !active);
+        EXPECT_EQ(factory->log.contains(u"hide"_s), !active);
         EXPECT_FALSE(context.store->hasChanges());
         EXPECT_EQ(context.store->count(kPostEntity), 1u);
-        EXPECT_EQ(Post::findByUrl(*context.store, kStoredUrl)->title(), "Stored");
-        QFile::remove(scripts.filePath("asked"));
+        EXPECT_EQ(Post::findByUrl(*context.store, kStoredUrl)->title(), u"Stored"_s);
+        QFile::remove(scripts.filePath(u"asked"_s));
     }
 }
 
 TEST_F(CVTPresentLayerTest, SecondAddDropsTheFirstEditorWithoutItsHandlers) {
     active = false;
     auto layer = make();
-    layer->addPost(PostDraft{"https://one.example/", "One", {}, {}, {}, {}, {}});
+    layer->addPost(PostDraft{u"https://one.example/"_s, u"One"_s, {}, {}, {}, {}, {}});
     auto first = factory->lastEditor();
     ASSERT_TRUE(first);
-    layer->addPost(PostDraft{"https://two.example/", "Two", {}, {}, {}, {}, {}});
+    layer->addPost(PostDraft{u"https://two.example/"_s, u"Two"_s, {}, {}, {}, {}, {}});
     EXPECT_TRUE(first->closed);
     EXPECT_FALSE(first->cancel);
-    EXPECT_FALSE(factory->log.contains("hide"));
-    EXPECT_EQ(factory->lastEditor()->draft.url, "https://two.example/");
+    EXPECT_FALSE(factory->log.contains(u"hide"_s));
+    EXPECT_EQ(factory->lastEditor()->draft.url, u"https://two.example/"_s);
     // The dropped editor goes once control is back in the event loop.
     EXPECT_TRUE(waitUntil([&] { return first.isNull(); }));
     EXPECT_TRUE(factory->lastEditor());
@@ -174,24 +176,24 @@ TEST_F(CVTPresentLayerTest, SecondAddDropsTheFirstEditorWithoutItsHandlers) {
 TEST_F(CVTPresentLayerTest, RefusedSaveBringsTheEditorBackAndASecondSaveStoresIt) {
     test::TestHttpServer server;
     ASSERT_TRUE(server.listen());
-    context.api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl("v1/")), *context.store);
+    context.api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), *context.store);
     server.serveQueue("/v1/posts/add",
                       {test::TestHttpServer::Response{200, "{\"result_code\":\"something went wrong\"}"},
-                       test::TestHttpServer::Response::recorded("posts-add-362061.json")});
-    server.serve("/v1/posts/get", test::TestHttpServer::Response::recorded("posts-get-ca7782.json"));
+                       test::TestHttpServer::Response::recorded(QStringLiteral("posts-add-362061.json"))});
+    server.serve("/v1/posts/get", test::TestHttpServer::Response::recorded(QStringLiteral("posts-get-ca7782.json")));
     const QString url = QStringLiteral("http://notavalidwebsite.com/");
     active = false;
     auto layer = make();
-    layer->addPost(PostDraft{url, "Typed", {}, {}, {}, {}, {}});
+    layer->addPost(PostDraft{url, QStringLiteral("Typed"), {}, {}, {}, {}, {}});
     auto editor = factory->lastEditor();
     ASSERT_TRUE(editor);
     editor->finish(editor->draft);
-    EXPECT_TRUE(factory->log.contains("hide"));
+    EXPECT_TRUE(factory->log.contains(QStringLiteral("hide")));
     EXPECT_EQ(layer->editor(), editor.data());  // kept, hidden, until the service answers
     ASSERT_TRUE(waitUntil([&] { return !editor->failures.isEmpty(); }, 10000));
     EXPECT_EQ(editor->failures, QStringList{PostSaver::notSavedText(KCVTErrorUnknown)});
-    EXPECT_EQ(factory->log.last(), "editor.showFailure");
-    EXPECT_EQ(factory->log.count("activate"), 2);      // once for the editor, once for its return
+    EXPECT_EQ(factory->log.last(), QStringLiteral("editor.showFailure"));
+    EXPECT_EQ(factory->log.count(QStringLiteral("activate")), 2);      // once for the editor, once for its return
     EXPECT_TRUE(context.userNotifications.isEmpty());  // the editor tells it
     EXPECT_EQ(layer->editor(), editor.data());
     EXPECT_FALSE(editor->closed);
@@ -200,7 +202,7 @@ TEST_F(CVTPresentLayerTest, RefusedSaveBringsTheEditorBackAndASecondSaveStoresIt
 
     editor->finish(editor->draft);
     ASSERT_TRUE(waitUntil([&] { return layer->editor() == nullptr; }, 10000));
-    EXPECT_EQ(factory->log.count("editor.showFailure"), 1);
+    EXPECT_EQ(factory->log.count(QStringLiteral("editor.showFailure")), 1);
     EXPECT_TRUE(waitUntil([&] { return editor.isNull(); }));
     ASSERT_TRUE(waitUntil([&] { return Post::findByUrl(*context.reopen(), url) != nullptr; }, 10000));
     EXPECT_EQ(server.requestCount("/v1/posts/add"), 2);
@@ -209,46 +211,46 @@ TEST_F(CVTPresentLayerTest, RefusedSaveBringsTheEditorBackAndASecondSaveStoresIt
 // A refused Save whose editor a newer road has dropped meanwhile is told in a notification.
 TEST_F(CVTPresentLayerTest, RefusedSaveOfADroppedEditorIsNotified) {
     auto layer = make();
-    layer->addPost(PostDraft{"https://new.example/", "New", {}, {}, {}, {}, {}});
+    layer->addPost(PostDraft{u"https://new.example/"_s, u"New"_s, {}, {}, {}, {}, {}});
     auto editor = factory->lastEditor();
     ASSERT_TRUE(editor);
     editor->finish(editor->draft);
-    layer->addPost(PostDraft{"https://other.example/", "Other", {}, {}, {}, {}, {}});
+    layer->addPost(PostDraft{QStringLiteral("https://other.example/"), QStringLiteral("Other"), {}, {}, {}, {}, {}});
     // Nothing answers at the service's address.
     ASSERT_TRUE(waitUntil([&] { return !context.userNotifications.isEmpty(); }, 10000));
     EXPECT_TRUE(context.userNotifications.first().startsWith(
         StringTable::text("Notification_postNotSaved").section(u'%', 0, 0)));
     EXPECT_EQ(factory->lastEditor()->failures, QStringList{});
     EXPECT_EQ(context.store->count(kPostEntity), 1u);
-    EXPECT_FALSE(Post::findByUrl(*context.store, "https://new.example/"));
+    EXPECT_FALSE(Post::findByUrl(*context.store, u"https://new.example/"_s));
 }
 
 TEST_F(CVTPresentLayerTest, StartSignedInShowsTheListAndObservesTheNotifications) {
     storeUserName();
     ASSERT_TRUE(test::writeKeychain(service, kUser, kToken)) << "the Secret Service is not reachable";
     auto layer = make();
-    layer->addPostWithUrl("https://early.example/", "Early");  // held until start has decided
+    layer->addPostWithUrl(u"https://early.example/"_s, u"Early"_s);  // held until start has decided
     ASSERT_TRUE(startAndWait(*layer));
     EXPECT_TRUE(layer->isSignedIn());
     EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedIn);
     EXPECT_EQ(context.api->token(), kToken);
     EXPECT_NE(bizLayer.syncManager(), nullptr);
-    EXPECT_EQ(factory->count("list.show"), 1);
-    EXPECT_EQ(factory->count("make login"), 0);
+    EXPECT_EQ(factory->count(u"list.show"_s), 1);
+    EXPECT_EQ(factory->count(u"make login"_s), 0);
     ASSERT_TRUE(factory->lastEditor());
-    EXPECT_EQ(factory->lastEditor()->draft.url, "https://early.example/");
+    EXPECT_EQ(factory->lastEditor()->draft.url, u"https://early.example/"_s);
     // The list window was not the main window: it closes for the editor.
-    EXPECT_EQ(factory->count("list.close"), 1);
+    EXPECT_EQ(factory->count(u"list.close"_s), 1);
 
     NotificationCenter::defaultCenter().post(KCVTGetAllDataSuccessNotification);
     NotificationCenter::defaultCenter().post(KCVTAddPostFinishedNotification);
-    EXPECT_EQ(factory->count("list.reloadData"), 2);
+    EXPECT_EQ(factory->count(u"list.reloadData"_s), 2);
 
     factory->list->main = true;
-    layer->addPostWithUrl("https://late.example/", std::nullopt);
-    EXPECT_EQ(factory->count("list.close"), 1);
+    layer->addPostWithUrl(u"https://late.example/"_s, std::nullopt);
+    EXPECT_EQ(factory->count(u"list.close"_s), 1);
     layer->reopenProperWindow();
-    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+    EXPECT_EQ(factory->count(u"list.showAndCenter"_s), 1);
 }
 
 TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) {
@@ -268,7 +270,7 @@ TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) 
     // Add from the list and from the hot key: the add road, which asks the browser.
     for (const bool fromList : {true, false}) {
         SCOPED_TRACE(fromList ? "list" : "hot key");
-        QFile::remove(scripts.filePath("asked"));
+        QFile::remove(scripts.filePath(u"asked"_s));
         const std::size_t before = factory->editors.size();
         if (fromList)
             emit factory->list->addPostRequested();
@@ -277,7 +279,7 @@ TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) 
         ASSERT_TRUE(waitUntil([&] { return factory->editors.size() == before + 1; }));
         EXPECT_TRUE(captureAsked());
         EXPECT_EQ(factory->lastEditor()->type, CVTUpdateType::Add);
-        EXPECT_EQ(factory->lastEditor()->draft.url, "https://page.example/");
+        EXPECT_EQ(factory->lastEditor()->draft.url, u"https://page.example/"_s);
     }
 
     // The clipboard banner's Add: the editor on a draft of the URL, without asking the browser; a
@@ -286,7 +288,7 @@ TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) 
     for (const auto& [url, type] : {std::pair{QStringLiteral("https://clipboard.example/"), CVTUpdateType::Add},
                                     std::pair{kStoredUrl, CVTUpdateType::Edit}}) {
         SCOPED_TRACE(url.toStdString());
-        QFile::remove(scripts.filePath("asked"));
+        QFile::remove(scripts.filePath(QStringLiteral("asked")));
         emit factory->list->addUrlRequested(url);
         ASSERT_TRUE(factory->lastEditor());
         EXPECT_EQ(factory->lastEditor()->type, type);
@@ -298,15 +300,15 @@ TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) 
     EXPECT_FALSE(Post::findByUrl(*context.store, QStringLiteral("https://clipboard.example/")));
 
     emit bizLayer.reopenProperWindowRequested();
-    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+    EXPECT_EQ(factory->count(u"list.showAndCenter"_s), 1);
 
     // A business layer handed in later takes the place of the first one.
     CVTBizLayer later(context);
     layer->setBizLayer(&later);
     emit bizLayer.reopenProperWindowRequested();
-    EXPECT_EQ(factory->count("list.showAndCenter"), 1);
+    EXPECT_EQ(factory->count(u"list.showAndCenter"_s), 1);
     emit later.reopenProperWindowRequested();
-    EXPECT_EQ(factory->count("list.showAndCenter"), 2);
+    EXPECT_EQ(factory->count(u"list.showAndCenter"_s), 2);
     layer->setBizLayer(&bizLayer);
 }
 
@@ -315,14 +317,14 @@ TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
     auto layer = make();
     EXPECT_FALSE(startAndWait(*layer));
     EXPECT_EQ(layer->statusItemManager()->mode(), CVTStatusItemModeLoggedOut);
-    EXPECT_EQ(factory->count("login.show"), 1);
+    EXPECT_EQ(factory->count(u"login.show"_s), 1);
     EXPECT_EQ(factory->list, nullptr);
-    layer->addPostWithUrl("https://ignored.example/", "Ignored");
+    layer->addPostWithUrl(u"https://ignored.example/"_s, u"Ignored"_s);
     NotificationCenter::defaultCenter().post(KCVTToggleDockIconNotification);
     test::spin(50);
     EXPECT_TRUE(factory->editors.empty());
     layer->reopenProperWindow();
-    EXPECT_EQ(factory->count("login.showAndCenter"), 1);
+    EXPECT_EQ(factory->count(u"login.showAndCenter"_s), 1);
 
     // The login window stores the token and reports success: now signed in.
     ASSERT_TRUE(test::writeKeychain(service, kUser, kToken));
@@ -332,7 +334,7 @@ TEST_F(CVTPresentLayerTest, StartSignedOutWithoutAKeychainItemShowsTheLogin) {
     EXPECT_TRUE(layer->isSignedIn());
     EXPECT_EQ(layer->loginWindow(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return factory->login.isNull(); }));
-    EXPECT_EQ(factory->count("list.show"), 1);
+    EXPECT_EQ(factory->count(u"list.show"_s), 1);
 }
 
 TEST_F(CVTPresentLayerTest, PreferencesAreMadeOnceAndTheShowUrlSwitchRefreshesTheListRows) {
@@ -341,16 +343,16 @@ TEST_F(CVTPresentLayerTest, PreferencesAreMadeOnceAndTheShowUrlSwitchRefreshesTh
     layer->showPreference();
     ASSERT_TRUE(factory->preferences);
     emit factory->preferences->showUrlToggled();
-    EXPECT_EQ(factory->count("list.refreshCurrentRows"), 0);
+    EXPECT_EQ(factory->count(QStringLiteral("list.refreshCurrentRows")), 0);
 
     storeUserName();
     ASSERT_TRUE(test::writeKeychain(service, kUser, kToken)) << "the Secret Service is not reachable";
     ASSERT_TRUE(startAndWait(*layer));
     layer->showPreference();
-    EXPECT_EQ(factory->count("make preferences"), 1);
-    EXPECT_EQ(factory->count("preferences.show"), 2);
+    EXPECT_EQ(factory->count(QStringLiteral("make preferences")), 1);
+    EXPECT_EQ(factory->count(QStringLiteral("preferences.show")), 2);
     emit factory->preferences->showUrlToggled();
-    EXPECT_EQ(factory->count("list.refreshCurrentRows"), 1);
+    EXPECT_EQ(factory->count(QStringLiteral("list.refreshCurrentRows")), 1);
 }
 
 }  // namespace

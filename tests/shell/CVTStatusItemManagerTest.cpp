@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -43,10 +45,10 @@ protected:
 
     std::unique_ptr<CVTStatusItemManager> make() {
         CVTStatusItemManager::Actions actions;
-        actions.openCorvat = [this] { calls.append("open"); };
-        actions.addBookmark = [this] { calls.append("add"); };
-        actions.showPreference = [this] { calls.append("preference"); };
-        actions.quit = [this] { calls.append("quit"); };
+        actions.openCorvat = [this] { calls.append(u"open"_s); };
+        actions.addBookmark = [this] { calls.append(u"add"_s); };
+        actions.showPreference = [this] { calls.append(u"preference"_s); };
+        actions.quit = [this] { calls.append(u"quit"_s); };
         return std::make_unique<CVTStatusItemManager>(std::move(actions));
     }
 
@@ -107,7 +109,7 @@ TEST_F(CVTStatusItemManagerTest, EntriesRunTheirActionsAndPreferencesAnswersCtrl
         if (action->text() == text("Menu_Preference")) preferences = action;
         action->trigger();
     }
-    EXPECT_EQ(calls, (QStringList{"open", "add", "preference", "quit"}));
+    EXPECT_EQ(calls, (QStringList{u"open"_s, u"add"_s, u"preference"_s, u"quit"_s}));
     ASSERT_NE(preferences, nullptr);
     EXPECT_EQ(preferences->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -35,17 +37,17 @@ int darkPixels(const QImage& image) {
 }
 
 TEST(DORAboutWindowController, VersionTextIsMadeInOneSubstitution) {
-    EXPECT_EQ(DORAboutWindowController::versionText({"Corvat", "1.2", "7"}), "Version 1.2 (Build 7)");
+    EXPECT_EQ(DORAboutWindowController::versionText({u"Corvat"_s, u"1.2"_s, u"7"_s}), u"Version 1.2 (Build 7)"_s);
     // A "%2" or "%1" inside a value stays as it is.
-    EXPECT_EQ(DORAboutWindowController::versionText({"Corvat", "1.%2", "%1"}), "Version 1.%2 (Build %1)");
+    EXPECT_EQ(DORAboutWindowController::versionText({u"Corvat"_s, u"1.%2"_s, u"%1"_s}), u"Version 1.%2 (Build %1)"_s);
 }
 
 TEST(DORAboutWindowController, ShowsNameAndVersionOnWhite) {
-    DORAboutWindowController about({"Corvat", "2.0", "42"});
+    DORAboutWindowController about({u"Corvat"_s, u"2.0"_s, u"42"_s});
     about.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    EXPECT_EQ(about.appNameLabel()->text(), "Corvat");
-    EXPECT_EQ(about.versionLabel()->text(), "Version 2.0 (Build 42)");
+    EXPECT_EQ(about.appNameLabel()->text(), u"Corvat"_s);
+    EXPECT_EQ(about.versionLabel()->text(), u"Version 2.0 (Build 42)"_s);
     EXPECT_EQ(about.appNameLabel()->textFormat(), Qt::PlainText);
 
     const QImage window = about.grab().toImage();
@@ -63,11 +65,11 @@ TEST(DORAboutWindowController, ProgramInfoComesFromTheApplication) {
 
 TEST(DORAboutWindowController, PageLinksAndActionsOpenTheMakersPages) {
     QList<QUrl> opened;
-    DORAboutWindowController about({"Corvat", "1", "1"}, [&](const QUrl& url) { opened << url; });
+    DORAboutWindowController about({u"Corvat"_s, u"1"_s, u"1"_s}, [&](const QUrl& url) { opened << url; });
     about.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    ASSERT_TRUE(clickLinkText(about.pageView(), "Facebook"));
-    ASSERT_TRUE(clickLinkText(about.pageView(), "Website"));
+    ASSERT_TRUE(clickLinkText(about.pageView(), u"Facebook"_s));
+    ASSERT_TRUE(clickLinkText(about.pageView(), u"Website"_s));
     EXPECT_EQ(opened, (QList<QUrl>{MainMenu::kFacebook, MainMenu::kWebsite}));
     EXPECT_EQ(about.pageView()->source(), QUrl());
 
@@ -113,12 +115,12 @@ TEST(LocalPageBrowser, LoadsNothingFromOutside) {
     ASSERT_TRUE(server.listen());
     LocalPageBrowser browser;
     browser.setHtml(QStringLiteral("<p>x</p><img src=\"%1\"><img src=\"file:///usr/share/pixmaps/debian-logo.png\">")
-                        .arg(server.baseUrl().resolved(QUrl("image.png")).toString()));
+                        .arg(server.baseUrl().resolved(QUrl(u"image.png"_s)).toString()));
     browser.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
     test::spin(200);
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_FALSE(browser.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isValid());
+    EXPECT_FALSE(browser.loadResource(QTextDocument::ImageResource, QUrl(u"file:///etc/hostname"_s)).isValid());
     EXPECT_TRUE(browser.loadResource(QTextDocument::HtmlResource, CVTReleaseNotesWindowController::kReleaseNotesPage)
                     .isValid());
 }
@@ -130,9 +132,9 @@ TEST(CVTReleaseNotesWindowController, ShowsTheShippedPageAndOpensItsWebLinks) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&notes));
     EXPECT_EQ(notes.webView()->source(), CVTReleaseNotesWindowController::kReleaseNotesPage);
     EXPECT_FALSE(notes.webView()->openLinks());
-    EXPECT_TRUE(notes.webView()->toPlainText().contains("Corvat 1.0"));
-    ASSERT_TRUE(clickLinkText(notes.webView(), "the Corvat web site"));
-    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://corvat.app/")});
+    EXPECT_TRUE(notes.webView()->toPlainText().contains(u"Corvat 1.0"_s));
+    ASSERT_TRUE(clickLinkText(notes.webView(), u"the Corvat web site"_s));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(u"https://corvat.app/"_s)});
     // The page stays where it is.
     EXPECT_EQ(notes.webView()->source(), CVTReleaseNotesWindowController::kReleaseNotesPage);
     EXPECT_GT(darkPixels(notes.webView()->viewport()->grab().toImage()), 100);

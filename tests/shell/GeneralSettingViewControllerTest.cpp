@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -127,8 +129,8 @@ TEST_F(GeneralSettingViewControllerTest, AClickWritesItsKeyAndPostsItsNotificati
         QStringList logOn, logOff;  // what the click does beside the write
         int showUrlSignals;
     } cases[] = {
-        {general.hideDockButton(), KCVTDefaultsHideDockIcon, {"dock 1 stored=0", "notification hidden=1"},
-         {"dock 0 stored=1", "notification hidden=0"}, 0},
+        {general.hideDockButton(), KCVTDefaultsHideDockIcon, {u"dock 1 stored=0"_s, u"notification hidden=1"_s},
+         {u"dock 0 stored=1"_s, u"notification hidden=0"_s}, 0},
         {general.postPrivateButton(), KCVTDefaultsSetPostPrivate, {}, {}, 0},
         {general.showUrlButton(), CVTDefaultsShowUrl, {}, {}, 1},
         {general.postUnreadButton(), KCVTDefaultsSetPostUnread, {}, {}, 0},
@@ -172,7 +174,7 @@ TEST_F(GeneralSettingViewControllerTest, LaunchAtLoginBoxShowsTheFolderAfterEach
     EXPECT_TRUE(MEVLaunchUtil::isLaunchAtStartup(location));
 
     // Two items of this program: one click removes both.
-    QFile second(QDir(location.autostartFolder).filePath("second.desktop"));
+    QFile second(QDir(location.autostartFolder).filePath(u"second.desktop"_s));
     ASSERT_TRUE(second.open(QIODevice::WriteOnly));
     second.write("[Desktop Entry]\nType=Application\nExec=" +
                  DesktopEntryExec::execValue({location.programPath})->toUtf8() + "\n");
@@ -200,7 +202,7 @@ TEST_F(GeneralSettingViewControllerTest, FailedLaunchAtLoginIsToldAndTheBoxStays
     click(general.launchAtLoginButton());
     EXPECT_FALSE(general.launchAtLoginButton()->isChecked());
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts[0].contains("/proc/self/corvat.desktop")) << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].contains(u"/proc/self/corvat.desktop"_s)) << alerts[0].toStdString();
 
     // A path the entry cannot carry is refused with its own text.
     alerts.clear();

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using corvat::test::spin;
 using corvat::test::TestHttpServer;
@@ -179,7 +181,7 @@ TEST_F(LoginWindowControllerTest, DrawsItsPartsInTheirColours) {
 
     // A refusal shows its text in the error colour.
     server.serve(kTokenPath, refusal());
-    type(freshUser(), "wrong");
+    type(freshUser(), u"wrong"_s);
     controller->login();
     ASSERT_TRUE(waitUntil([&] { return failed == 1; }, 10000));
     ASSERT_TRUE(controller->errorLabel()->isVisible());
@@ -220,8 +222,8 @@ TEST_F(LoginWindowControllerTest, EachFailureCodeShowsItsTextForAWhile) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.code);
-        EXPECT_EQ(LoginWindowController::errorKeyForCode(row.code), row.key);
-        ASSERT_TRUE(StringTable::contains(row.key));
+        EXPECT_EQ(LoginWindowController::errorKeyForCode(row.code), QString::fromLatin1(row.key));
+        ASSERT_TRUE(StringTable::contains(QString::fromLatin1(row.key)));
         controller->loginFailedWithError(row.code);
         QLabel* label = controller->errorLabel();
         EXPECT_TRUE(label->isVisible());
@@ -247,7 +249,7 @@ TEST_F(LoginWindowControllerTest, ALaterFailureClearsWithTheFirstOnesSchedule) {
 TEST_F(LoginWindowControllerTest, ABlankUserNameOrPasswordSendsNothing) {
     server.serve(kTokenPath, recordedToken());
     const std::pair<QString, QString> rows[] = {
-        {"", "secret"}, {"   ", "secret"}, {"\t\n", "secret"}, {"maciej", ""}, {"maciej", "  "}, {"", ""}};
+        {u""_s, u"secret"_s}, {u"   "_s, u"secret"_s}, {u"\t\n"_s, u"secret"_s}, {u"maciej"_s, u""_s}, {u"maciej"_s, u"  "_s}, {u""_s, u""_s}};
     for (const auto& [user, password] : rows) {
         type(user, password);
         controller->login();
@@ -265,7 +267,7 @@ TEST_F(LoginWindowControllerTest, ABlankUserNameOrPasswordSendsNothing) {
 TEST_F(LoginWindowControllerTest, SignsInSendingThePasswordAsTyped) {
     const QString user = freshUser();
     server.serve(kTokenPath, recordedToken());
-    type("  " + user + "\t", "  pass word ");
+    type(u"  "_s + user + u"\t"_s, u"  pass word "_s);
     controller->login();
     EXPECT_TRUE(controller->isSigningIn());
     EXPECT_TRUE(controller->usernameField()->isReadOnly());
@@ -277,10 +279,10 @@ TEST_F(LoginWindowControllerTest, SignsInSendingThePasswordAsTyped) {
     ASSERT_EQ(server.requests().size(), 1);
     const auto request = server.requests().front();
     EXPECT_EQ(request.path, kTokenPath);
-    EXPECT_EQ(request.header("authorization"), "Basic " + (user + ":  pass word ").toUtf8().toBase64());
+    EXPECT_EQ(request.header("authorization"), "Basic " + QString(user + u":  pass word "_s).toUtf8().toBase64());
 
-    const QString token = user + ":AAAAAAAAAAAAAAAAAAAA";
-    EXPECT_EQ(test::readKeychain("Corvat", user), token);
+    const QString token = user + u":AAAAAAAAAAAAAAAAAAAA"_s;
+    EXPECT_EQ(test::readKeychain(u"Corvat"_s, user), token);
     EXPECT_EQ(CVTDefaults::suite()->stringForKey(CVTDefaultsUsername), user);
     ASSERT_EQ(users(), 1);
     EXPECT_EQ(User::first(*context.store)->name(), user);
@@ -291,7 +293,7 @@ TEST_F(LoginWindowControllerTest, SignsInSendingThePasswordAsTyped) {
     spin(300);
     EXPECT_EQ(succeeded, 1);
     EXPECT_EQ(failed, 0);
-    EXPECT_TRUE(eraseKeychain("Corvat", user));
+    EXPECT_TRUE(eraseKeychain(u"Corvat"_s, user));
 }
 
 TEST_F(LoginWindowControllerTest, SigningInAgainReusesTheStoredUser) {
@@ -300,13 +302,13 @@ TEST_F(LoginWindowControllerTest, SigningInAgainReusesTheStoredUser) {
     ASSERT_TRUE(context.store->saveAndWait());
     const QString user = freshUser();
     server.serve(kTokenPath, recordedToken());
-    type(user, "secret");
+    type(user, u"secret"_s);
     controller->login();
     ASSERT_TRUE(waitUntil([&] { return succeeded == 1; }, 10000));
     ASSERT_EQ(users(), 1);
     EXPECT_EQ(User::first(*context.store).get(), stored.get());
     EXPECT_EQ(stored->name(), user);
-    EXPECT_TRUE(eraseKeychain("Corvat", user));
+    EXPECT_TRUE(eraseKeychain(u"Corvat"_s, user));
 }
 
 // A token the keychain would not take is a failed sign-in: nothing of the account is recorded.
@@ -321,7 +323,7 @@ TEST_F(LoginWindowControllerTest, AFailedKeychainWriteIsAFailedSignIn) {
         EXPECT_EQ(account, user);
         done(false);
     });
-    type(user, "secret");
+    type(user, u"secret"_s);
     controller->login();
     ASSERT_TRUE(waitUntil([&] { return failed == 1; }, 10000));
     EXPECT_EQ(writes, 1);
@@ -331,7 +333,7 @@ TEST_F(LoginWindowControllerTest, AFailedKeychainWriteIsAFailedSignIn) {
     EXPECT_EQ(users(), 0);
     EXPECT_FALSE(CVTDefaults::suite()->stringForKey(CVTDefaultsUsername));
     EXPECT_TRUE(context.api->token().isEmpty());
-    EXPECT_FALSE(test::readKeychain("Corvat", user));
+    EXPECT_FALSE(test::readKeychain(u"Corvat"_s, user));
     spin(200);
     EXPECT_EQ(succeeded, 0);
 }
@@ -339,7 +341,7 @@ TEST_F(LoginWindowControllerTest, AFailedKeychainWriteIsAFailedSignIn) {
 TEST_F(LoginWindowControllerTest, ARefusalPutsTheButtonAndTheStripBack) {
     const QString user = freshUser();
     server.serve(kTokenPath, refusal());
-    type(user, "wrong");
+    type(user, u"wrong"_s);
     controller->login();
     EXPECT_EQ(controller->colorCycle()->state(), QAbstractAnimation::Running);
     EXPECT_EQ(controller->rightView()->shownColor(), QColor(46, 204, 113));
@@ -358,7 +360,7 @@ TEST_F(LoginWindowControllerTest, ARefusalPutsTheButtonAndTheStripBack) {
     EXPECT_TRUE(controller->loginWindow()->isVisible());
     EXPECT_EQ(users(), 0);
     EXPECT_FALSE(CVTDefaults::suite()->contains(CVTDefaultsUsername));
-    EXPECT_EQ(test::readKeychain("Corvat", user), std::nullopt);
+    EXPECT_EQ(test::readKeychain(u"Corvat"_s, user), std::nullopt);
     EXPECT_EQ(succeeded, 0);
 }
 
@@ -367,7 +369,7 @@ TEST_F(LoginWindowControllerTest, AStalledSignInEndsWithTheClientsTimeout) {
     silent.neverAnswer = true;
     server.serve(kTokenPath, silent);
     context.api->httpClient().setTimeoutMs(300);
-    type("maciej", "secret");
+    type(u"maciej"_s, u"secret"_s);
     controller->login();
     ASSERT_TRUE(waitUntil([&] { return failed == 1; }, 5000));
     EXPECT_EQ(controller->errorLabel()->text(), StringTable::text("Login_Unknow_error"));
@@ -381,7 +383,7 @@ TEST_F(LoginWindowControllerTest, OnlyOneSignInRunsAtATime) {
     Response slow = recordedToken();
     slow.delayMs = 400;
     server.serve(kTokenPath, slow);
-    type(user, "secret");
+    type(user, u"secret"_s);
     controller->login();
     ASSERT_TRUE(controller->isSigningIn());
     controller->login();
@@ -395,7 +397,7 @@ TEST_F(LoginWindowControllerTest, OnlyOneSignInRunsAtATime) {
     EXPECT_EQ(users(), 1);
     EXPECT_EQ(succeeded, 1);
     EXPECT_EQ(failed, 0);
-    EXPECT_TRUE(eraseKeychain("Corvat", user));
+    EXPECT_TRUE(eraseKeychain(u"Corvat"_s, user));
 }
 
 enum class Field { User, Password };
@@ -414,15 +416,15 @@ struct KeyRow {
 TEST_F(LoginWindowControllerTest, TabAndReturnFollowTheirRules) {
     server.serve(kTokenPath, refusal());
     const KeyRow rows[] = {
-        {"tab in user", Field::User, "", "", Qt::Key_Tab, Focus::Password, false},
-        {"tab in password", Field::Password, "a", "b", Qt::Key_Tab, Focus::User, false},
-        {"return, user empty", Field::User, "", "secret", Qt::Key_Return, Focus::User, false},
-        {"return, password empty", Field::User, "maciej", "", Qt::Key_Return, Focus::Password, false},
-        {"return, user of spaces", Field::User, "   ", "secret", Qt::Key_Return, Focus::None, false},
-        {"return in user, both there", Field::User, "maciej", "secret", Qt::Key_Enter, Focus::Button, true},
-        {"return in password, empty", Field::Password, "maciej", "", Qt::Key_Return, Focus::Password, false},
-        {"return in password, user empty", Field::Password, "", "secret", Qt::Key_Return, Focus::User, false},
-        {"return in password, both there", Field::Password, "maciej", "secret", Qt::Key_Return, Focus::Button, true},
+        {"tab in user", Field::User, u""_s, u""_s, Qt::Key_Tab, Focus::Password, false},
+        {"tab in password", Field::Password, u"a"_s, u"b"_s, Qt::Key_Tab, Focus::User, false},
+        {"return, user empty", Field::User, u""_s, u"secret"_s, Qt::Key_Return, Focus::User, false},
+        {"return, password empty", Field::User, u"maciej"_s, u""_s, Qt::Key_Return, Focus::Password, false},
+        {"return, user of spaces", Field::User, u"   "_s, u"secret"_s, Qt::Key_Return, Focus::None, false},
+        {"return in user, both there", Field::User, u"maciej"_s, u"secret"_s, Qt::Key_Enter, Focus::Button, true},
+        {"return in password, empty", Field::Password, u"maciej"_s, u""_s, Qt::Key_Return, Focus::Password, false},
+        {"return in password, user empty", Field::Password, u""_s, u"secret"_s, Qt::Key_Return, Focus::User, false},
+        {"return in password, both there", Field::Password, u"maciej"_s, u"secret"_s, Qt::Key_Return, Focus::Button, true},
     };
     for (const KeyRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -452,8 +454,8 @@ TEST_F(LoginWindowControllerTest, TabAndReturnFollowTheirRules) {
     EXPECT_FALSE(controller->doCommand(controller->usernameField(), LoginWindowController::Command::Other));
     controller->usernameField()->clear();
     controller->usernameField()->setFocus();
-    QTest::keyClicks(controller->usernameField(), "ab");
-    EXPECT_EQ(controller->usernameField()->text(), "ab");
+    QTest::keyClicks(controller->usernameField(), u"ab"_s);
+    EXPECT_EQ(controller->usernameField()->text(), u"ab"_s);
 }
 
 }  // namespace

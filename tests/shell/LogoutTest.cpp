@@ -79,7 +79,7 @@ protected:
         test::clearSettings();
         ASSERT_TRUE(server.listen());
         server.serve("/v1/posts/update", recorded("posts-update-7ebbe1.json"));
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl(),
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), server.baseUrl(),
                                                            QStringLiteral("https://github.com"), false);
         ObjectStore& store = *context->store;
         auto user = User::insert(store);
@@ -99,13 +99,13 @@ protected:
 
         auto suite = CVTDefaults::suite();
         suite->setObject(CVTDefaultsUsername, kUser);
-        suite->setObject(KCVTDefaultsAppVersion, "7");
+        suite->setObject(KCVTDefaultsAppVersion, QStringLiteral("7"));
         suite->setObject(KCVTLastUpdateTime, kStoredTime);
         suite->setBool(CVTDefaultsShowUrl, true);
         suite->synchronize();
-        UserDefaults::standard().setObject(KCVTDefaultsOpenWindowShortcut, "Ctrl+Alt+O");
-        UserDefaults::standard().setObject(KCVTDefaultsAddPostShortcut, "Ctrl+Alt+B");
-        UserDefaults::standard().setObject("OtherStandardKey", "kept");
+        UserDefaults::standard().setObject(KCVTDefaultsOpenWindowShortcut, QStringLiteral("Ctrl+Alt+O"));
+        UserDefaults::standard().setObject(KCVTDefaultsAddPostShortcut, QStringLiteral("Ctrl+Alt+B"));
+        UserDefaults::standard().setObject(QStringLiteral("OtherStandardKey"), QStringLiteral("kept"));
         ASSERT_TRUE(test::writeKeychain(service, kUser, kToken)) << "the Secret Service is not reachable";
 
         factory->makePreferences = [this] {
@@ -174,10 +174,10 @@ protected:
         EXPECT_EQ(CVTDefaults::suite()->allKeys(), QStringList{KCVTDefaultsAppVersion});
         EXPECT_FALSE(UserDefaults::standard().contains(KCVTDefaultsOpenWindowShortcut));
         EXPECT_FALSE(UserDefaults::standard().contains(KCVTDefaultsAddPostShortcut));
-        EXPECT_TRUE(UserDefaults::standard().contains("OtherStandardKey"));
+        EXPECT_TRUE(UserDefaults::standard().contains(QStringLiteral("OtherStandardKey")));
         EXPECT_EQ(test::readKeychain(service, kUser), std::nullopt);
-        EXPECT_TRUE(registrar.keys.isEmpty()) << registrar.keys.join(' ').toStdString();
-        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(' ').toStdString();
+        EXPECT_TRUE(registrar.keys.isEmpty()) << registrar.keys.join(u' ').toStdString();
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u' ').toStdString();
         EXPECT_EQ(relaunches, 1);
         EXPECT_EQ(quits, 1);
     }

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 namespace corvat::test {
 
 bool writeKeychain(const QString& service, const QString& account, const QString& secret) {
@@ -30,10 +32,10 @@ std::optional<QString> readKeychain(const QString& service, const QString& accou
 }
 
 QString writeBrowserScript(const QTemporaryDir& dir, const std::optional<QString>& url, const QString& title) {
-    const QString path = dir.filePath("browser");
+    const QString path = dir.filePath(u"browser"_s);
     QFile script(path);
     script.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QByteArray text = "#!/bin/sh\ntouch '" + dir.filePath("asked").toUtf8() + "'\n";
+    QByteArray text = "#!/bin/sh\ntouch '" + dir.filePath(u"asked"_s).toUtf8() + "'\n";
     if (url)
         text += "printf '%s\\n%s\\n' '" + url->toUtf8() + "' '" + title.toUtf8() + "'\n";
     else

@@ -27,9 +27,9 @@ class RecordingLoginWindow final : public LoginWindow {
 public:
     explicit RecordingLoginWindow(QStringList& log, std::function<void()> succeeded)
         : succeeded(std::move(succeeded)), log_(log) {}
-    void show() override { log_.append("login.show"); }
-    void showAndCenter() override { log_.append("login.showAndCenter"); }
-    void close() override { log_.append("login.close"); }
+    void show() override { log_.append(QStringLiteral("login.show")); }
+    void showAndCenter() override { log_.append(QStringLiteral("login.showAndCenter")); }
+    void close() override { log_.append(QStringLiteral("login.close")); }
     std::function<void()> succeeded;
 
 private:
@@ -39,15 +39,15 @@ private:
 class RecordingListWindow final : public ListWindow {
 public:
     explicit RecordingListWindow(QStringList& log) : log_(log) {}
-    void show() override { log_.append("list.show"); }
-    void showAndCenter() override { log_.append("list.showAndCenter"); }
-    void close() override { log_.append("list.close"); }
+    void show() override { log_.append(QStringLiteral("list.show")); }
+    void showAndCenter() override { log_.append(QStringLiteral("list.showAndCenter")); }
+    void close() override { log_.append(QStringLiteral("list.close")); }
     bool isMainWindow() const override { return main; }
-    void reloadData() override { log_.append("list.reloadData"); }
-    void refreshCurrentRows() override { log_.append("list.refreshCurrentRows"); }
-    void toggleTagView() override { log_.append("list.toggleTagView"); }
-    void dismissShortcutHint() override { log_.append("list.dismissShortcutHint"); }
-    void addPasteboardUrl(const QString& url) override { log_.append("list.addPasteboardUrl " + url); }
+    void reloadData() override { log_.append(QStringLiteral("list.reloadData")); }
+    void refreshCurrentRows() override { log_.append(QStringLiteral("list.refreshCurrentRows")); }
+    void toggleTagView() override { log_.append(QStringLiteral("list.toggleTagView")); }
+    void dismissShortcutHint() override { log_.append(QStringLiteral("list.dismissShortcutHint")); }
+    void addPasteboardUrl(const QString& url) override { log_.append(QStringLiteral("list.addPasteboardUrl ") + url); }
     void setMainMenu(QMenu* menu) override { mainMenu = menu; }
     bool main = false;
     QMenu* mainMenu = nullptr;
@@ -62,14 +62,14 @@ public:
         : draft(std::move(draft)), type(type), log_(log) {}
     void setCancelHandler(CancelHandler handler) override { cancel = std::move(handler); }
     void setFinishHandler(FinishHandler handler) override { finish = std::move(handler); }
-    void showAndCenter() override { log_.append("editor.showAndCenter"); }
+    void showAndCenter() override { log_.append(QStringLiteral("editor.showAndCenter")); }
     void close() override {
         closed = true;
-        log_.append("editor.close");
+        log_.append(QStringLiteral("editor.close"));
     }
     void showFailure(const QString& text) override {
         failures.append(text);
-        log_.append("editor.showFailure");
+        log_.append(QStringLiteral("editor.showFailure"));
     }
     PostDraft draft;
     CVTUpdateType type;
@@ -85,7 +85,7 @@ private:
 class RecordingPreferences final : public PreferencesWindow {
 public:
     explicit RecordingPreferences(QStringList& log) : log_(log) {}
-    void show() override { log_.append("preferences.show"); }
+    void show() override { log_.append(QStringLiteral("preferences.show")); }
 
 private:
     QStringList& log_;
@@ -94,14 +94,14 @@ private:
 class RecordingWindowFactory final : public WindowFactory {
 public:
     std::unique_ptr<LoginWindow> makeLoginWindow(AppContext& context, std::function<void()> loginSucceeded) override {
-        log.append("make login");
+        log.append(QStringLiteral("make login"));
         contexts.push_back(&context);
         auto window = std::make_unique<RecordingLoginWindow>(log, std::move(loginSucceeded));
         login = window.get();
         return window;
     }
     std::unique_ptr<ListWindow> makeListWindow(AppContext& context) override {
-        log.append("make list");
+        log.append(QStringLiteral("make list"));
         contexts.push_back(&context);
         auto window = std::make_unique<RecordingListWindow>(log);
         list = window.get();
@@ -109,14 +109,14 @@ public:
     }
     std::unique_ptr<PostEditorWindow> makeEditor(AppContext& context, const PostDraft& draft,
                                                  CVTUpdateType type) override {
-        log.append("make editor");
+        log.append(QStringLiteral("make editor"));
         contexts.push_back(&context);
         auto editor = std::make_unique<RecordingEditor>(log, draft, type);
         editors.emplace_back(editor.get());
         return editor;
     }
     std::unique_ptr<PreferencesWindow> makePreferencesWindow() override {
-        log.append("make preferences");
+        log.append(QStringLiteral("make preferences"));
         if (makePreferences) return makePreferences();
         auto window = std::make_unique<RecordingPreferences>(log);
         preferences = window.get();
@@ -143,7 +143,7 @@ public:
 class ShellTestContext : public StoreTestContext {
 public:
     ShellTestContext()
-        : StoreTestContext(QUrl("http://127.0.0.1:9/v1/"), QUrl("http://127.0.0.1:9/"), "https://github.com", false) {}
+        : StoreTestContext(QUrl(QStringLiteral("http://127.0.0.1:9/v1/")), QUrl(QStringLiteral("http://127.0.0.1:9/")), QStringLiteral("https://github.com"), false) {}
 };
 
 // Writes and reads the keychain synchronously (the session's real Secret Service).

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using corvat::BrowserRecord;
 using corvat::PostDraft;
 using corvat::WZBrowserCapture;
@@ -14,7 +16,7 @@ using corvat::WZBrowserCapture;
 namespace {
 
 TEST(WZBrowserCapture, PageFillsTheDraftOnlyWithoutAPost) {
-    const BrowserRecord page{"https://example.org/", "Example"};
+    const BrowserRecord page{u"https://example.org/"_s, u"Example"_s};
     struct Case {
         const char* name;
         bool postGiven;
@@ -23,27 +25,27 @@ TEST(WZBrowserCapture, PageFillsTheDraftOnlyWithoutAPost) {
         std::optional<QString> title;
     };
     const std::vector<Case> cases = {
-        {"no post, page", false, page, "https://example.org/", "Example"},
-        {"no post, no page", false, std::nullopt, "https://kept.org/", "Kept"},
-        {"post, page", true, page, "https://kept.org/", "Kept"},
-        {"post, no page", true, std::nullopt, "https://kept.org/", "Kept"},
+        {"no post, page", false, page, u"https://example.org/"_s, u"Example"_s},
+        {"no post, no page", false, std::nullopt, u"https://kept.org/"_s, u"Kept"_s},
+        {"post, page", true, page, u"https://kept.org/"_s, u"Kept"_s},
+        {"post, no page", true, std::nullopt, u"https://kept.org/"_s, u"Kept"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PostDraft draft;
-        draft.url = "https://kept.org/";
-        draft.title = "Kept";
-        draft.desc = "desc";
+        draft.url = u"https://kept.org/"_s;
+        draft.title = u"Kept"_s;
+        draft.desc = u"desc"_s;
         WZBrowserCapture::applyPage(draft, c.postGiven, c.page);
         EXPECT_EQ(draft.url, c.url);
         EXPECT_EQ(draft.title, c.title);
-        EXPECT_EQ(draft.desc, "desc");
+        EXPECT_EQ(draft.desc, u"desc"_s);
     }
 }
 
 TEST(WZBrowserCapture, AsksTheScript) {
     QTemporaryDir temp;
-    const QString path = temp.filePath("browser");
+    const QString path = temp.filePath(u"browser"_s);
     QFile script(path);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\nprintf 'https://example.org/\\nExample\\n'\n");
@@ -58,8 +60,8 @@ TEST(WZBrowserCapture, AsksTheScript) {
     });
     ASSERT_TRUE(corvat::test::waitUntil([&] { return done; }));
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->aUrl, "https://example.org/");
-    EXPECT_EQ(answer->aTitle, "Example");
+    EXPECT_EQ(answer->aUrl, u"https://example.org/"_s);
+    EXPECT_EQ(answer->aTitle, u"Example"_s);
 }
 
 TEST(WZBrowserCapture, ShippedScriptGivesNoPage) {

@@ -16,6 +16,8 @@
 
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using Response = corvat::test::TestHttpServer::Response;
 using corvat::test::TestHttpServer;
@@ -35,7 +37,7 @@ class CVTAPIClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(u"v1/"_s)), server.baseUrl());
     }
     CVTAPIClient& api() { return *context->api; }
     ObjectStore& store() { return *context->store; }
@@ -61,7 +63,7 @@ TEST_F(CVTAPIClientTest, SignInSetsTheTokenAndItsHeader) {
     server.serve("/v1/user/api_token", recorded("user-api_token-099160.json"));
     QString token;
     EXPECT_EQ(run([&](auto ok, auto fail) {
-                  api().authenticateWithUsername("alice", " pass word ", [&, ok](const QString& t) { token = t; ok(); }, fail);
+                  api().authenticateWithUsername(u"alice"_s, u" pass word "_s, [&, ok](const QString& t) { token = t; ok(); }, fail);
               }),
               0);
     EXPECT_EQ(token, QStringLiteral("alice:AAAAAAAAAAAAAAAAAAAA"));
@@ -91,7 +93,7 @@ TEST_F(CVTAPIClientTest, SignInFailuresTable) {
     for (const auto& c : cases) {
         server.serve("/v1/user/api_token", c.answer);
         EXPECT_EQ(run([&](auto ok, auto fail) {
-                      api().authenticateWithUsername("bob", "pw", [ok](const QString&) { ok(); }, fail);
+                      api().authenticateWithUsername(u"bob"_s, u"pw"_s, [ok](const QString&) { ok(); }, fail);
                   }),
                   c.code)
             << c.answer.body.toStdString();
@@ -121,7 +123,7 @@ TEST_F(CVTAPIClientTest, UpdateTimeAnswers) {
 }
 
 TEST_F(CVTAPIClientTest, AllPostsMergesAndRefusesWrongShapes) {
-    server.serve("/v1/posts/all", json(test::fixture("service-posts/all_pins_mockito.json")));
+    server.serve("/v1/posts/all", json(test::fixture(u"service-posts/all_pins_mockito.json"_s)));
     int changeCount = -1;
     auto fetch = [&] {
         return run([&](auto ok, auto fail) { api().getAllPosts([&, ok](int n) { changeCount = n; ok(); }, fail); });
@@ -149,9 +151,9 @@ TEST_F(CVTAPIClientTest, AllPostsMergesAndRefusesWrongShapes) {
 TEST_F(CVTAPIClientTest, AddPostWireForm) {
     PostDraft draft;
     draft.url = QStringLiteral("https://example.com/a b?x=1&y=2");
-    draft.title = QString("");
-    draft.desc = QString("");
-    draft.tags = QStringList{"a", "b"};
+    draft.title = u""_s;
+    draft.desc = u""_s;
+    draft.tags = QStringList{u"a"_s, u"b"_s};
     draft.shared = true;
     draft.createdTime = 1428400800;
     server.serve("/v1/posts/add", recorded("posts-add-362061.json"));
@@ -241,7 +243,7 @@ TEST_F(CVTAPIClientTest, DeleteRemovesOnlyWhatTheServiceConfirmed) {
     EXPECT_EQ(lastTarget(), "/v1/posts/delete?auth_token=alice%3AABC123&format=json&url=http%3A%2F%2Fnotavalidwebsite.com%2F");
     // A bookmark that is not stored: nothing to delete, still a success.
     server.serve("/v1/posts/delete", recorded("posts-delete-7674e3.json"));
-    EXPECT_EQ(run([&](auto ok, auto fail) { api().deletePost("http://unknown.example/", ok, fail); }), 0);
+    EXPECT_EQ(run([&](auto ok, auto fail) { api().deletePost(u"http://unknown.example/"_s, ok, fail); }), 0);
 }
 
 TEST_F(CVTAPIClientTest, GetPostsRereadsTheRecordedAnswer) {
@@ -254,7 +256,7 @@ TEST_F(CVTAPIClientTest, GetPostsRereadsTheRecordedAnswer) {
               0);
     EXPECT_EQ(lastTarget(), "/v1/posts/get?auth_token=alice%3AABC123&format=json&meta=yes&url=http%3A%2F%2Fnotavalidwebsite.com%2F");
     EXPECT_EQ(date, QStringLiteral("2015-02-13T06:27:59Z"));
-    auto post = Post::findByUrl(*context->reopen(), "http://notavalidwebsite.com/");
+    auto post = Post::findByUrl(*context->reopen(), u"http://notavalidwebsite.com/"_s);
     ASSERT_TRUE(post);
     EXPECT_EQ(post->title(), QStringLiteral("Test bookmark for `pinboard.js`"));
     EXPECT_EQ(post->postHash(), QStringLiteral("3b82c6973a0dd71ff00d359fee028046"));
@@ -280,7 +282,7 @@ TEST_F(CVTAPIClientTest, SuggestCollectsEveryGroup) {
     };
     server.serve("/v1/posts/suggest", json("[{\"popular\":[\"a\",\"b\"]},{\"recommended\":[\"b\",\"c\"]}]"));
     EXPECT_EQ(ask(), 0);
-    EXPECT_EQ(tags, (QStringList{"a", "b", "b", "c"}));
+    EXPECT_EQ(tags, (QStringList{u"a"_s, u"b"_s, u"b"_s, u"c"_s}));
     EXPECT_EQ(lastTarget(), "/v1/posts/suggest?auth_token=alice%3AABC123&format=json&url=https%3A%2F%2Fpinboard.in%2F");
     server.serve("/v1/posts/suggest", recorded("posts-suggest-99dfe8.json"));
     EXPECT_EQ(ask(), 0);
@@ -304,9 +306,9 @@ TEST_F(CVTAPIClientTest, SaveAcceptedRereadsAndHandsTheTimeOver) {
     // Nothing is stored before the service has accepted it and its record was read back.
     EXPECT_EQ(store().count(kPostEntity), 0u);
     ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
-    EXPECT_EQ(context->updateTimes, QStringList{"2015-02-13T06:27:59Z"});
+    EXPECT_EQ(context->updateTimes, QStringList{u"2015-02-13T06:27:59Z"_s});
     EXPECT_EQ(server.requestCount("/v1/posts/get"), 1);
-    EXPECT_TRUE(Post::findByUrl(*context->reopen(), "http://notavalidwebsite.com/"));
+    EXPECT_TRUE(Post::findByUrl(*context->reopen(), u"http://notavalidwebsite.com/"_s));
     EXPECT_TRUE(context->userNotifications.isEmpty());
 }
 

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using Response = corvat::test::TestHttpServer::Response;
 using corvat::test::TestHttpServer;
@@ -67,7 +69,7 @@ protected:
     void SetUp() override {
         test::clearSettings();
         ASSERT_TRUE(server.listen());
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(u"v1/"_s)), server.baseUrl());
     }
     void TearDown() override { test::clearSettings(); }
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using Response = corvat::test::TestHttpServer::Response;
 using corvat::test::TestHttpServer;
@@ -53,7 +55,7 @@ protected:
     void SetUp() override {
         test::clearSettings();
         ASSERT_TRUE(server.listen());
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(u"v1/"_s)), server.baseUrl());
         NotificationCenter::defaultCenter().observe(KCVTGetAllDataSuccessNotification, &receiver,
                                                     [this] { ++reloadNotifications; });
     }
@@ -237,7 +239,7 @@ TEST_F(CVTSyncManagerTest, SetLastUpdateTimeWritesAndRemoves) {
     EXPECT_EQ(storedTime(), kRecordedTime);
     QFile file(CVTDefaults::suite()->filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("KCVTLastUpdateTime=" + kRecordedTime.toUtf8()));
+    EXPECT_TRUE(file.readAll().contains(QByteArray("KCVTLastUpdateTime=" + kRecordedTime.toUtf8())));
     manager->setLastUpdateTime(std::nullopt);
     EXPECT_FALSE(CVTDefaults::suite()->contains(KCVTLastUpdateTime));
 }

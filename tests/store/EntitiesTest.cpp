@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -37,13 +39,13 @@ TEST(FillWithDict, MapsEveryKey) {
                                 R"("time":"2015-04-07T10:00:00Z","tags":"mac news links","other":"x"})");
     EXPECT_EQ(post->url(), QStringLiteral("https://a.example/"));
     EXPECT_EQ(post->title(), QStringLiteral("News"));
-    EXPECT_EQ(post->desc(), QString(""));  // empty, not absent
+    EXPECT_EQ(post->desc(), u""_s);  // empty, not absent
     EXPECT_EQ(post->postHash(), QStringLiteral("h1"));
     EXPECT_EQ(post->postMeta(), QStringLiteral("m1"));
     EXPECT_EQ(post->shared(), true);
     EXPECT_EQ(post->toread(), false);
     EXPECT_EQ(post->createdTime(), 1428400800.0);
-    EXPECT_EQ(tagTitles(*post), (QSet<QString>{"mac", "news", "links"}));
+    EXPECT_EQ(tagTitles(*post), (QSet<QString>{u"mac"_s, u"news"_s, u"links"_s}));
     EXPECT_EQ(post->isRepo(), true);  // untouched by the record: the entity's default
     for (const Tag* tag : post->tags()) {
         EXPECT_EQ(tag->user(), context.user.get());
@@ -64,9 +66,9 @@ TEST(FillWithDict, FlagsTitlesTimesAndTagsTable) {
         {R"({"shared":"YES","toread":"1"})", QStringLiteral("无标题"), false, false, 0, {}},
         {R"({"description":false,"shared":"1","time":""})", QStringLiteral("无标题"), false, false, 0, {}},
         {R"({"description":"x","time":"2015-04-07T10:00:00","tags":""})", QStringLiteral("x"), false, false, 0, {}},
-        {R"({"tags":"Mac mac"})", QStringLiteral("无标题"), false, false, 0, {"Mac", "mac"}},
-        {R"({"tags":"a  b "})", QStringLiteral("无标题"), false, false, 0, {"a", "b"}},
-        {R"({"tags":" a a"})", QStringLiteral("无标题"), false, false, 0, {"a"}},
+        {R"({"tags":"Mac mac"})", QStringLiteral("无标题"), false, false, 0, {u"Mac"_s, u"mac"_s}},
+        {R"({"tags":"a  b "})", QStringLiteral("无标题"), false, false, 0, {u"a"_s, u"b"_s}},
+        {R"({"tags":" a a"})", QStringLiteral("无标题"), false, false, 0, {u"a"_s}},
     };
     for (const auto& c : cases) {
         test::StoreTestContext context;
@@ -78,7 +80,7 @@ TEST(FillWithDict, FlagsTitlesTimesAndTagsTable) {
         EXPECT_EQ(post->createdTime(), c.time);
         EXPECT_EQ(tagTitles(*post), c.tags);
         EXPECT_FALSE(post->url());
-        EXPECT_FALSE(Tag::findByTitle(*context.store, QString("")));  // never an empty tag
+        EXPECT_FALSE(Tag::findByTitle(*context.store, u""_s));  // never an empty tag
     }
 }
 
@@ -86,14 +88,14 @@ TEST(FillWithDict, RefillReplacesTagsAndKeepsOldOnes) {
     test::StoreTestContext context;
     auto other = filled(context, R"({"href":"o","tags":"a"})");
     auto post = filled(context, R"({"href":"p","tags":"a b"})");
-    const Tag* a = Tag::findByTitle(*context.store, "a").get();
+    const Tag* a = Tag::findByTitle(*context.store, u"a"_s).get();
     PostRecordList list;
     ASSERT_EQ(list.parse(R"([{"href":"p","description":"again","tags":"b c"}])"), PostRecordList::Status::Ok);
     post->fillWithDict(list.records()[0]);
-    EXPECT_EQ(tagTitles(*post), (QSet<QString>{"b", "c"}));
-    ASSERT_TRUE(Tag::findByTitle(*context.store, "a"));
+    EXPECT_EQ(tagTitles(*post), (QSet<QString>{u"b"_s, u"c"_s}));
+    ASSERT_TRUE(Tag::findByTitle(*context.store, u"a"_s));
     EXPECT_EQ(a->posts(), std::vector<Post*>{other.get()});
-    EXPECT_EQ(Tag::findByTitle(*context.store, "b")->posts(), std::vector<Post*>{post.get()});
+    EXPECT_EQ(Tag::findByTitle(*context.store, u"b"_s)->posts(), std::vector<Post*>{post.get()});
 }
 
 TEST(FillWithDict, ExistingTagKeepsItsUserAndPostWithoutUserMakesTagsWithout) {
@@ -103,21 +105,21 @@ TEST(FillWithDict, ExistingTagKeepsItsUserAndPostWithoutUserMakesTagsWithout) {
     tag->setTitle(QStringLiteral("old"));
     tag->setUser(stranger.get());
     auto post = filled(context, R"({"tags":"old new"})");
-    EXPECT_EQ(Tag::findByTitle(*context.store, "old")->user(), stranger.get());
-    EXPECT_EQ(Tag::findByTitle(*context.store, "new")->user(), context.user.get());
+    EXPECT_EQ(Tag::findByTitle(*context.store, u"old"_s)->user(), stranger.get());
+    EXPECT_EQ(Tag::findByTitle(*context.store, u"new"_s)->user(), context.user.get());
 
     PostRecordList list;
     ASSERT_EQ(list.parse(R"([{"tags":"lonely"}])"), PostRecordList::Status::Ok);
     auto orphan = Post::insert(*context.store);
     orphan->fillWithDict(list.records()[0]);
-    EXPECT_EQ(Tag::findByTitle(*context.store, "lonely")->user(), nullptr);
+    EXPECT_EQ(Tag::findByTitle(*context.store, u"lonely"_s)->user(), nullptr);
 }
 
 TEST(Tag, AllTagTitlesInStoreOrder) {
     test::StoreTestContext context;
     EXPECT_TRUE(Tag::allTagTitles(*context.store).isEmpty());
     filled(context, R"({"tags":"b a b"})");
-    EXPECT_EQ(Tag::allTagTitles(*context.store), (QStringList{"b", "a"}));
+    EXPECT_EQ(Tag::allTagTitles(*context.store), (QStringList{u"b"_s, u"a"_s}));
 }
 
 TEST(Store, RoundTripThroughTheFile) {
@@ -133,13 +135,13 @@ TEST(Store, RoundTripThroughTheFile) {
 
     auto reopened = context.reopen();
     ASSERT_TRUE(reopened->isOpen());
-    auto again = Post::findByUrl(*reopened, "https://github.com/o/r");
+    auto again = Post::findByUrl(*reopened, u"https://github.com/o/r"_s);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->desc(), QString(""));
+    EXPECT_EQ(again->desc(), u""_s);
     EXPECT_FALSE(again->postMeta());  // absent stays absent
     EXPECT_EQ(again->createdTime(), 1428400800.0);
     EXPECT_EQ(again->isRepo(), true);
-    EXPECT_EQ(tagTitles(*again), (QSet<QString>{"x", "y"}));
+    EXPECT_EQ(tagTitles(*again), (QSet<QString>{u"x"_s, u"y"_s}));
     ASSERT_TRUE(again->repo());
     EXPECT_EQ(again->repo()->language(), QStringLiteral("C++"));
     ASSERT_TRUE(again->user());

@@ -17,6 +17,8 @@
 
 #include <csignal>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -32,7 +34,7 @@ QByteArray answer(int first, int count, int round) {
                                R"("shared":"%3","toread":"no","tags":"r%2t%4 r%2t%5 common"})")
                     .arg(i)
                     .arg(round)
-                    .arg(i % 2 ? "yes" : "no")
+                    .arg(i % 2 ? u"yes"_s : u"no"_s)
                     .arg(i % 40)
                     .arg(i % 7)
                     .toUtf8();
@@ -45,24 +47,24 @@ QStringList contents(const ObjectStore& store) {
     QStringList lines;
     for (const auto& post : Post::all(store)) {
         QStringList tags;
-        for (const Tag* tag : post->tags()) tags.append(tag->title().value_or("-"));
+        for (const Tag* tag : post->tags()) tags.append(tag->title().value_or(u"-"_s));
         tags.sort();
         lines.append(QStringLiteral("post %1 %2 %3 %4 %5 %6 %7 %8 user=%9 tags=%10")
-                         .arg(post->postHash().value_or("-"), post->url().value_or("-"), post->title().value_or("-"),
-                              post->desc().value_or("-"), post->postMeta().value_or("-"))
+                         .arg(post->postHash().value_or(u"-"_s), post->url().value_or(u"-"_s), post->title().value_or(u"-"_s),
+                              post->desc().value_or(u"-"_s), post->postMeta().value_or(u"-"_s))
                          .arg(post->createdTime().value_or(-1))
                          .arg(post->shared().value_or(false))
                          .arg(post->toread().value_or(false))
-                         .arg(post->user() ? post->user()->name().value_or("-") : "none", tags.join(',')));
+                         .arg(post->user() ? post->user()->name().value_or(u"-"_s) : u"none"_s, tags.join(u',')));
     }
     for (const auto& object : store.fetchAllRecords(kTagEntity)) {
         const auto tag = as<Tag>(object);
         QStringList posts;
-        for (const Post* post : tag->posts()) posts.append(post->url().value_or("-"));
+        for (const Post* post : tag->posts()) posts.append(post->url().value_or(u"-"_s));
         posts.sort();
         lines.append(QStringLiteral("tag %1 user=%2 posts=%3")
-                         .arg(tag->title().value_or("-"), tag->user() ? tag->user()->name().value_or("-") : "none",
-                              posts.join(',')));
+                         .arg(tag->title().value_or(u"-"_s), tag->user() ? tag->user()->name().value_or(u"-"_s) : u"none"_s,
+                              posts.join(u',')));
     }
     lines.append(QStringLiteral("users %1 repos %2").arg(store.count(kUserEntity)).arg(store.count(kRepoEntity)));
     lines.sort();
@@ -76,7 +78,7 @@ QString integrityCheck(const QString& path) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK) {
             while (sqlite3_step(statement) == SQLITE_ROW)
-                result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + ' ';
+                result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + u' ';
         }
         sqlite3_finalize(statement);
     } else {
@@ -88,10 +90,10 @@ QString integrityCheck(const QString& path) {
 
 // The store file with its write-ahead log, when there is one, copied under another name.
 void copyStore(const QString& from, const QString& to) {
-    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(to + suffix);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s}) QFile::remove(to + suffix);
     ASSERT_TRUE(QFile::copy(from, to));
-    if (QFile::exists(from + "-wal")) {
-        ASSERT_TRUE(QFile::copy(from + "-wal", to + "-wal"));
+    if (QFile::exists(from + u"-wal"_s)) {
+        ASSERT_TRUE(QFile::copy(from + u"-wal"_s, to + u"-wal"_s));
     }
 }
 
@@ -129,8 +131,8 @@ HelperRun runHelper(const QString& storePath, const QString& answerPath, std::op
 // old or exactly the new bookmarks, tags and links.
 TEST(KillDuringSave, LeavesTheOldOrTheNewStoreWhole) {
     QTemporaryDir dir;
-    const QString oldPath = dir.filePath("old.sqlite");
-    const QString answerPath = dir.filePath("answer.json");
+    const QString oldPath = dir.filePath(u"old.sqlite"_s);
+    const QString answerPath = dir.filePath(u"answer.json"_s);
     QStringList oldContents;
     {
         ObjectStore store(corvatModel());
@@ -149,7 +151,7 @@ TEST(KillDuringSave, LeavesTheOldOrTheNewStoreWhole) {
     }
 
     // Once to the end, for what the new store holds and how long the merge takes.
-    const QString newPath = dir.filePath("new.sqlite");
+    const QString newPath = dir.filePath(u"new.sqlite"_s);
     copyStore(oldPath, newPath);
     const HelperRun full = runHelper(newPath, answerPath, std::nullopt);
     ASSERT_TRUE(full.started);

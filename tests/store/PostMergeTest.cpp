@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -38,7 +40,7 @@ int merge(ObjectStore& store, const QByteArray& body) {
 // hash -> meta of every stored post, and the count of stored posts (which must match it).
 QMap<QString, QString> stored(const ObjectStore& store) {
     QMap<QString, QString> result;
-    for (const auto& post : Post::all(store)) result.insert(post->postHash().value_or("-"), post->postMeta().value_or("-"));
+    for (const auto& post : Post::all(store)) result.insert(post->postHash().value_or(u"-"_s), post->postMeta().value_or(u"-"_s));
     EXPECT_EQ(std::size_t(result.size()), store.count(kPostEntity));
     return result;
 }
@@ -48,7 +50,7 @@ QMap<QString, QString> stored(const ObjectStore& store) {
 TEST(PostMerge, FirstMergeCreatesEveryPostForTheUser) {
     test::StoreTestContext context;
     EXPECT_EQ(merge(*context.store, list({record("b", "1"), record("a", "1"), record("c", "1")})), 3);
-    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{"a", "1"}, {"b", "1"}, {"c", "1"}}));
+    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{u"a"_s, u"1"_s}, {u"b"_s, u"1"_s}, {u"c"_s, u"1"_s}}));
     for (const auto& post : Post::all(*context.store)) EXPECT_EQ(post->user(), context.user.get());
     EXPECT_FALSE(context.store->hasChanges());  // saved
     EXPECT_EQ(context.reopen()->count(kPostEntity), 3u);
@@ -63,25 +65,25 @@ TEST(PostMerge, Table) {
         QMap<QString, QString> after;
     } cases[] = {
         {"unchanged", {record("a", "1"), record("b", "1")}, {record("b", "1"), record("a", "1")}, 0,
-         {{"a", "1"}, {"b", "1"}}},
+         {{u"a"_s, u"1"_s}, {u"b"_s, u"1"_s}}},
         {"one signature changed", {record("a", "1"), record("b", "1")}, {record("a", "1"), record("b", "2")}, 1,
-         {{"a", "1"}, {"b", "2"}}},
+         {{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}}},
         {"deleted on the service, also past the last hash", {record("a", "1"), record("m", "1"), record("z", "1")},
-         {record("m", "1")}, 0, {{"m", "1"}}},
+         {record("m", "1")}, 0, {{u"m"_s, u"1"_s}}},
         {"empty answer deletes everything", {record("a", "1"), record("b", "1")}, {}, 0, {}},
         {"every stored hash smaller", {record("a", "1"), record("b", "1")}, {record("x", "1"), record("y", "1")}, 2,
-         {{"x", "1"}, {"y", "1"}}},
+         {{u"x"_s, u"1"_s}, {u"y"_s, u"1"_s}}},
         {"c, a, b around a stored a", {record("a", "1")}, {record("c", "1"), record("a", "1"), record("b", "1")}, 2,
-         {{"a", "1"}, {"b", "1"}, {"c", "1"}}},
+         {{u"a"_s, u"1"_s}, {u"b"_s, u"1"_s}, {u"c"_s, u"1"_s}}},
         {"c, a, b with a changed", {record("a", "1")}, {record("c", "1"), record("a", "2"), record("b", "1")}, 3,
-         {{"a", "2"}, {"b", "1"}, {"c", "1"}}},
+         {{u"a"_s, u"2"_s}, {u"b"_s, u"1"_s}, {u"c"_s, u"1"_s}}},
         {"a hash repeated in the answer is taken once", {}, {record("a", "1"), record("b", "1"), record("a", "1")}, 2,
-         {{"a", "1"}, {"b", "1"}}},
+         {{u"a"_s, u"1"_s}, {u"b"_s, u"1"_s}}},
         {"long shared prefixes, short and non-ASCII hashes", {record("abcdefghij", "1"), record("\u00e9t\u00e9", "1"), record("z", "1")},
          {record("abcdefghik", "1"), record("\u00e9t\u00e9", "1"), record("abcdefghij", "1"), record("ab", "1"), record("abcdefgh", "1")}, 3,
-         {{"ab", "1"}, {"abcdefgh", "1"}, {"abcdefghij", "1"}, {"abcdefghik", "1"}, {QString::fromUtf8("été"), "1"}}},
+         {{u"ab"_s, u"1"_s}, {u"abcdefgh"_s, u"1"_s}, {u"abcdefghij"_s, u"1"_s}, {u"abcdefghik"_s, u"1"_s}, {QString::fromUtf8("été"), u"1"_s}}},
         {"case matters in hashes", {record("A", "1")}, {record("a", "1"), record("A", "1")}, 1,
-         {{"A", "1"}, {"a", "1"}}},
+         {{u"A"_s, u"1"_s}, {u"a"_s, u"1"_s}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,9 +119,9 @@ TEST(PostMerge, DeletedPostsKeepTheirTags) {
     test::StoreTestContext context;
     merge(*context.store, list({record("a", "1"), record("b", "1")}));
     merge(*context.store, list({record("b", "1")}));
-    EXPECT_TRUE(Tag::findByTitle(*context.store, "t-a"));
-    EXPECT_TRUE(Tag::findByTitle(*context.store, "t-a")->posts().empty());
-    EXPECT_EQ(Tag::findByTitle(*context.store, "common")->posts().size(), 1u);
+    EXPECT_TRUE(Tag::findByTitle(*context.store, u"t-a"_s));
+    EXPECT_TRUE(Tag::findByTitle(*context.store, u"t-a"_s)->posts().empty());
+    EXPECT_EQ(Tag::findByTitle(*context.store, u"common"_s)->posts().size(), 1u);
 }
 
 TEST(PostMerge, StoredPostsWithoutHashNeverBlockTheWalk) {
@@ -144,7 +146,7 @@ TEST(PostMerge, StoredPostsWithoutHashNeverBlockTheWalk) {
 TEST(PostMerge, RereadRefillsByUrlAndCreatesForTheUser) {
     test::StoreTestContext context;
     merge(*context.store, list({record("a", "1", "https://x.example/")}));
-    auto before = Post::findByUrl(*context.store, "https://x.example/");
+    auto before = Post::findByUrl(*context.store, u"https://x.example/"_s);
     PostRecordList records;
     ASSERT_EQ(records.parse(list({record("a", "1", "https://x.example/"), record("n", "1", "https://new.example/"),
                                   "{\"description\":\"no href\"}"})),
@@ -152,7 +154,7 @@ TEST(PostMerge, RereadRefillsByUrlAndCreatesForTheUser) {
     before->setTitle(QStringLiteral("changed locally"));
     ASSERT_TRUE(PostMerge::reread(*context.store, records.records()));
     EXPECT_EQ(before->title(), QStringLiteral("title a"));  // refilled with an unchanged signature too
-    auto created = Post::findByUrl(*context.store, "https://new.example/");
+    auto created = Post::findByUrl(*context.store, u"https://new.example/"_s);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->user(), context.user.get());
     EXPECT_EQ(context.store->count(kPostEntity), 2u);
@@ -165,15 +167,15 @@ TEST(PostMerge, MergesInARowSeeEveryChangeBetweenThem) {
     // Merges in a row, with nothing else changing the store between them.
     EXPECT_EQ(merge(*context.store, list({record("a", "1"), record("b", "2"), record("c", "1")})), 1);
     EXPECT_EQ(merge(*context.store, list({record("a", "2"), record("b", "2"), record("d", "1")})), 2);
-    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{"a", "2"}, {"b", "2"}, {"d", "1"}}));
+    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{u"a"_s, u"2"_s}, {u"b"_s, u"2"_s}, {u"d"_s, u"1"_s}}));
     // A change made elsewhere between two merges is seen by the second.
-    Post::findByUrl(*context.store, "https://example.com/b")->setPostMeta(QStringLiteral("local"));
+    Post::findByUrl(*context.store, u"https://example.com/b"_s)->setPostMeta(QStringLiteral("local"));
     auto extra = Post::insert(*context.store);
     extra->setUrl(QStringLiteral("https://example.com/e"));
     EXPECT_EQ(merge(*context.store, list({record("a", "2"), record("b", "2"), record("d", "1"), record("e", "1")})), 2);
-    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{"a", "2"}, {"b", "2"}, {"d", "1"}, {"e", "1"}}));
+    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{u"a"_s, u"2"_s}, {u"b"_s, u"2"_s}, {u"d"_s, u"1"_s}, {u"e"_s, u"1"_s}}));
     EXPECT_EQ(context.store->count(kPostEntity), 4u);
-    context.store->deleteRecord(Post::findByUrl(*context.store, "https://example.com/d").get());
+    context.store->deleteRecord(Post::findByUrl(*context.store, u"https://example.com/d"_s).get());
     EXPECT_EQ(merge(*context.store, list({record("a", "2"), record("b", "2"), record("d", "1"), record("e", "1")})), 1);
     EXPECT_EQ(context.reopen()->count(kPostEntity), 4u);
 }
@@ -185,14 +187,14 @@ std::string snapshot(const ObjectStore& store) {
     QStringList lines;
     for (const auto& post : Post::all(store)) {
         QStringList tags;
-        for (const Tag* tag : post->tags()) tags.append(tag->title().value_or("-"));
+        for (const Tag* tag : post->tags()) tags.append(tag->title().value_or(u"-"_s));
         tags.sort();
-        lines.append(QStringList{post->postHash().value_or("-"), post->postMeta().value_or("-"),
-                                 post->title().value_or("-"), post->url().value_or("-"), tags.join(' ')}
-                         .join('|'));
+        lines.append(QStringList{post->postHash().value_or(u"-"_s), post->postMeta().value_or(u"-"_s),
+                                 post->title().value_or(u"-"_s), post->url().value_or(u"-"_s), tags.join(u' ')}
+                         .join(u'|'));
     }
-    for (const auto& tag : store.fetchAllRecords(kTagEntity)) lines.append(static_cast<const Tag&>(*tag).title().value_or("-"));
-    return lines.join('\n').toStdString();
+    for (const auto& tag : store.fetchAllRecords(kTagEntity)) lines.append(static_cast<const Tag&>(*tag).title().value_or(u"-"_s));
+    return lines.join(u'\n').toStdString();
 }
 
 }  // namespace
@@ -208,7 +210,7 @@ TEST(PostMerge, MergesInARowGiveWhatMergesFromScratchGive) {
     const QByteArray eEscaped = record("\\u0065", "1", "https://example.com/e");
     auto retagged = [](const char* hash, const char* meta, const char* href = nullptr) {
         QByteArray text = record(hash, meta, href);
-        return text.replace("\"tags\":\"", "\"tags\":\"new-" + QByteArray(meta) + "-" + hash + " ");
+        return text.replace("\"tags\":\"", QByteArray("\"tags\":\"new-" + QByteArray(meta) + "-" + hash + " "));
     };
     const std::vector<std::vector<QByteArray>> answers = {
         {record("a", "1"), record("b", "1"), noMeta, record("d", "1"), noHash, bAgain},

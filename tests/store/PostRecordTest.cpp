@@ -9,11 +9,13 @@
 
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 TEST(PostRecordList, ReadsRecordedAnswers) {
     PostRecordList list;
-    ASSERT_EQ(list.parse(test::fixture("service-posts/all_pins_mockito.json")), PostRecordList::Status::Ok);
+    ASSERT_EQ(list.parse(test::fixture(u"service-posts/all_pins_mockito.json"_s)), PostRecordList::Status::Ok);
     ASSERT_FALSE(list.records().empty());
     const PostRecord& first = list.records().front();
     EXPECT_EQ(first.href, "http://hamid.cc");
@@ -21,14 +23,14 @@ TEST(PostRecordList, ReadsRecordedAnswers) {
     EXPECT_EQ(first.hash, "10e8815e5240c095acb872cbb85e4f9d");
 
     // Korean tags in decomposed form, \u escapes and mixed scripts.
-    ASSERT_EQ(list.parse(test::fixture("service-posts/issue-138-bookmark-1.json")), PostRecordList::Status::Ok);
+    ASSERT_EQ(list.parse(test::fixture(u"service-posts/issue-138-bookmark-1.json"_s)), PostRecordList::Status::Ok);
     ASSERT_EQ(list.records().size(), 2u);
     EXPECT_EQ(list.records()[0].tags, "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB\xE1\x84\x80\xE1\x85\xB3\xE1\x86\xAF "
                                       "\xEA\xBD\x83 \xEC\x86\x8D");
     EXPECT_EQ(list.records()[1].extended, "Gmarket 韩国 No.1 购物网站,");
 
     // The recorded posts/all answer of an empty account: "[]" and a tab.
-    const auto recording = Json::parse(test::fixture("service-recordings/posts-all-bdc00f.json"));
+    const auto recording = Json::parse(test::fixture(u"service-recordings/posts-all-bdc00f.json"_s));
     ASSERT_TRUE(recording);
     const QByteArray body = QByteArray::fromStdString(recording->find("response")->find("body")->stringValue());
     EXPECT_EQ(list.parse(body), PostRecordList::Status::Ok);
@@ -161,7 +163,7 @@ void expectShortAnswer(PostRecordList& list, const QByteArray& body, const char*
 }  // namespace
 
 TEST(PostRecordList, AnswerNotOwnedByTheArrayIsReadWithinItsBytes) {
-    for (const QByteArray& answer : {kShortAnswer, QByteArray("\xEF\xBB\xBF") + kShortAnswer}) {
+    for (const QByteArray& answer : {kShortAnswer, QByteArray(QByteArray("\xEF\xBB\xBF") + kShortAnswer)}) {
         AnswerAtEndOfMemory memory(answer);
         ASSERT_TRUE(memory.valid());
         PostRecordList list;

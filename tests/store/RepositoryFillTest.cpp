@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 using Response = corvat::test::TestHttpServer::Response;
 using corvat::test::TestHttpServer;
@@ -44,7 +46,7 @@ class RepositoryFillTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(u"v1/"_s)), server.baseUrl());
         context->github =
             std::make_unique<WZGithubAPIClient>(server.baseUrl(), QStringLiteral("https://github.com"), *context->store);
     }
@@ -115,7 +117,7 @@ TEST_F(RepositoryFillTest, SecondBookmarkOfTheRepositoryJoinsTheSameRepo) {
     const QString issues = kHelloWorld + QStringLiteral("/issues/1");
     server.serveQueue(kHelloWorldPath,
                       {answer(test::githubRepositoryBody()),
-                       answer(repositoryBody({{"stargazers_count", 50}, {"language", "C"}, {"description", "hi"}}))});
+                       answer(repositoryBody({{u"stargazers_count"_s, 50}, {u"language"_s, u"C"_s}, {u"description"_s, u"hi"_s}}))});
     ASSERT_TRUE(fetch(addPost(kHelloWorld)));
     ASSERT_TRUE(fetch(addPost(issues)));
 
@@ -212,13 +214,13 @@ TEST_F(RepositoryFillTest, RepositoryPathTable) {
         const char* url;
         std::optional<QString> path;
     } cases[] = {
-        {"https://github.com/a/b", "a/b"},
-        {"https://GitHub.com/a/b", "a/b"},
-        {"https://github.com//a//b/issues/1", "a/b"},
-        {"https://github.com/a/b/", "a/b"},
-        {"https://github.com/a%20b/c", "a%20b/c"},
-        {"https://github.com/a/b?x", "a/b"},
-        {"https://github.com/a/b#readme", "a/b"},
+        {"https://github.com/a/b", u"a/b"_s},
+        {"https://GitHub.com/a/b", u"a/b"_s},
+        {"https://github.com//a//b/issues/1", u"a/b"_s},
+        {"https://github.com/a/b/", u"a/b"_s},
+        {"https://github.com/a%20b/c", u"a%20b/c"_s},
+        {"https://github.com/a/b?x", u"a/b"_s},
+        {"https://github.com/a/b#readme", u"a/b"_s},
         {"https://github.com/./b", std::nullopt},
         {"https://github.com/a/..", std::nullopt},
         {"http://github.com/a/b", std::nullopt},
@@ -263,12 +265,12 @@ TEST_F(RepositoryFillTest, FillTickTakesTheFirstCandidateOnly) {
 
     QStringList found;
     for (const auto& post : manager.findGithubPosts()) found.append(*post->url());
-    EXPECT_EQ(found, QStringList({"https://github.com/a/done", "https://github.com/a/norepo",
-                                  "https://github.com/a/unknown", "https://github.com/a/first",
-                                  "https://github.com/a/second"}));
+    EXPECT_EQ(found, QStringList({u"https://github.com/a/done"_s, u"https://github.com/a/norepo"_s,
+                                  u"https://github.com/a/unknown"_s, u"https://github.com/a/first"_s,
+                                  u"https://github.com/a/second"_s}));
 
-    server.serve("/repos/a/first", answer(repositoryBody({{"id", 1}, {"full_name", "a/first"}})));
-    server.serve("/repos/a/second", answer(repositoryBody({{"id", 2}, {"full_name", "a/second"}})));
+    server.serve("/repos/a/first", answer(repositoryBody({{u"id"_s, 1}, {u"full_name"_s, u"a/first"_s}})));
+    server.serve("/repos/a/second", answer(repositoryBody({{u"id"_s, 2}, {u"full_name"_s, u"a/second"_s}})));
 
     manager.fillRepoInfoForOldPost();
     ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
@@ -295,8 +297,8 @@ TEST_F(RepositoryFillTest, FillTimerTicksOnItsOwn) {
     server.serve("/v1/posts/update", answer("{}", 500));
     addPost(QStringLiteral("https://github.com/a/first"));
     addPost(QStringLiteral("https://github.com/a/second"));
-    server.serve("/repos/a/first", answer(repositoryBody({{"id", 1}})));
-    server.serve("/repos/a/second", answer(repositoryBody({{"id", 2}})));
+    server.serve("/repos/a/first", answer(repositoryBody({{u"id"_s, 1}})));
+    server.serve("/repos/a/second", answer(repositoryBody({{u"id"_s, 2}})));
 
     CVTSyncManager manager(*context, CVTSyncManager::Intervals{3600000, 150});
     test::spin(50);

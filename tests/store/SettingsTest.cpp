@@ -17,6 +17,8 @@
 
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -70,40 +72,40 @@ TEST_F(SettingsTest, MigrationTable) {
         Values suiteAfter;
         Values standardAfter;
     } cases[] = {
-        {"first launch ever", {}, {}, "3",
-         {{KCVTDefaultsAppVersion, "3"}, {CVTDefaultsUsername, absent}, {KCVTLastUpdateTime, absent},
+        {"first launch ever", {}, {}, u"3"_s,
+         {{KCVTDefaultsAppVersion, u"3"_s}, {CVTDefaultsUsername, absent}, {KCVTLastUpdateTime, absent},
           {CVTDefaultsShowUrl, false}, {KCVTDefaultsHideDockIcon, false}, {KCVTDefaultsSetPostPrivate, false},
           {KCVTDefaultsSetPostUnread, false}},
          {}},
         {"earlier version kept its settings in the standard defaults",
-         {{CVTDefaultsUsername, "alice"}, {CVTDefaultsShowUrl, true}, {KCVTDefaultsHideDockIcon, true},
+         {{CVTDefaultsUsername, u"alice"_s}, {CVTDefaultsShowUrl, true}, {KCVTDefaultsHideDockIcon, true},
           {KCVTDefaultsSetPostPrivate, false}, {KCVTDefaultsSetPostUnread, true}, {KCVTLastUpdateTime, kTime},
-          {KCVTDefaultsOpenWindowShortcut, "Ctrl+Alt+B"}, {KCVTDefaultsAddPostShortcut, "Ctrl+Alt+P"}},
-         {}, "2",
-         {{KCVTDefaultsAppVersion, "2"}, {CVTDefaultsUsername, "alice"}, {KCVTLastUpdateTime, kTime},
+          {KCVTDefaultsOpenWindowShortcut, u"Ctrl+Alt+B"_s}, {KCVTDefaultsAddPostShortcut, u"Ctrl+Alt+P"_s}},
+         {}, u"2"_s,
+         {{KCVTDefaultsAppVersion, u"2"_s}, {CVTDefaultsUsername, u"alice"_s}, {KCVTLastUpdateTime, kTime},
           {CVTDefaultsShowUrl, true}, {KCVTDefaultsHideDockIcon, true}, {KCVTDefaultsSetPostPrivate, false},
           {KCVTDefaultsSetPostUnread, true}, {KCVTDefaultsOpenWindowShortcut, absent},
           {KCVTDefaultsAddPostShortcut, absent}},
          {{CVTDefaultsUsername, absent}, {CVTDefaultsShowUrl, absent}, {KCVTDefaultsHideDockIcon, absent},
           {KCVTDefaultsSetPostPrivate, absent}, {KCVTDefaultsSetPostUnread, absent}, {KCVTLastUpdateTime, absent},
-          {KCVTDefaultsOpenWindowShortcut, "Ctrl+Alt+B"}, {KCVTDefaultsAddPostShortcut, "Ctrl+Alt+P"}}},
+          {KCVTDefaultsOpenWindowShortcut, u"Ctrl+Alt+B"_s}, {KCVTDefaultsAddPostShortcut, u"Ctrl+Alt+P"_s}}},
         {"new version over a stamped suite changes only the stamp",
-         {{CVTDefaultsUsername, "leftover"}, {CVTDefaultsShowUrl, false}},
-         {{KCVTDefaultsAppVersion, "1"}, {CVTDefaultsUsername, "bob"}, {CVTDefaultsShowUrl, true}}, "2",
-         {{KCVTDefaultsAppVersion, "2"}, {CVTDefaultsUsername, "bob"}, {CVTDefaultsShowUrl, true},
+         {{CVTDefaultsUsername, u"leftover"_s}, {CVTDefaultsShowUrl, false}},
+         {{KCVTDefaultsAppVersion, u"1"_s}, {CVTDefaultsUsername, u"bob"_s}, {CVTDefaultsShowUrl, true}}, u"2"_s,
+         {{KCVTDefaultsAppVersion, u"2"_s}, {CVTDefaultsUsername, u"bob"_s}, {CVTDefaultsShowUrl, true},
           {KCVTDefaultsHideDockIcon, absent}, {KCVTLastUpdateTime, absent}},
-         {{CVTDefaultsUsername, "leftover"}, {CVTDefaultsShowUrl, false}}},
+         {{CVTDefaultsUsername, u"leftover"_s}, {CVTDefaultsShowUrl, false}}},
         {"stamp 0.9 reads as no stamp: the move runs again",
-         {{CVTDefaultsUsername, "carol"}, {KCVTDefaultsSetPostPrivate, true}},
-         {{KCVTDefaultsAppVersion, "0.9"}, {CVTDefaultsUsername, "old"}}, "1.0",
-         {{KCVTDefaultsAppVersion, "1.0"}, {CVTDefaultsUsername, "carol"}, {KCVTDefaultsSetPostPrivate, true},
+         {{CVTDefaultsUsername, u"carol"_s}, {KCVTDefaultsSetPostPrivate, true}},
+         {{KCVTDefaultsAppVersion, u"0.9"_s}, {CVTDefaultsUsername, u"old"_s}}, u"1.0"_s,
+         {{KCVTDefaultsAppVersion, u"1.0"_s}, {CVTDefaultsUsername, u"carol"_s}, {KCVTDefaultsSetPostPrivate, true},
           {CVTDefaultsShowUrl, false}},
          {{CVTDefaultsUsername, absent}, {KCVTDefaultsSetPostPrivate, absent}}},
         {"stamp 1.0 is a stamp: nothing moves",
-         {{CVTDefaultsUsername, "dave"}, {KCVTDefaultsSetPostUnread, true}},
-         {{KCVTDefaultsAppVersion, "1.0"}}, "1.1",
-         {{KCVTDefaultsAppVersion, "1.1"}, {CVTDefaultsUsername, absent}, {KCVTDefaultsSetPostUnread, absent}},
-         {{CVTDefaultsUsername, "dave"}, {KCVTDefaultsSetPostUnread, true}}},
+         {{CVTDefaultsUsername, u"dave"_s}, {KCVTDefaultsSetPostUnread, true}},
+         {{KCVTDefaultsAppVersion, u"1.0"_s}}, u"1.1"_s,
+         {{KCVTDefaultsAppVersion, u"1.1"_s}, {CVTDefaultsUsername, absent}, {KCVTDefaultsSetPostUnread, absent}},
+         {{CVTDefaultsUsername, u"dave"_s}, {KCVTDefaultsSetPostUnread, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,13 +119,13 @@ TEST_F(SettingsTest, MigrationTable) {
         expectValues(UserDefaults::standard(), c.standardAfter, "standard");
         // The stamp reached the file, not only the in-process cache.
         const QByteArray onDisk = fileBytes(CVTDefaults::suite()->filePath());
-        EXPECT_TRUE(onDisk.contains("KCVTDefaultsAppVersion=" + c.version.toUtf8())) << onDisk.toStdString();
+        EXPECT_TRUE(onDisk.contains(QByteArray("KCVTDefaultsAppVersion=" + c.version.toUtf8()))) << onDisk.toStdString();
     }
 }
 
 TEST_F(SettingsTest, MovedValuesAreOnDiskInBothFiles) {
-    write(UserDefaults::standard(), {{CVTDefaultsUsername, "alice"}, {CVTDefaultsShowUrl, true},
-                                     {KCVTDefaultsOpenWindowShortcut, "Ctrl+Alt+B"}});
+    write(UserDefaults::standard(), {{CVTDefaultsUsername, u"alice"_s}, {CVTDefaultsShowUrl, true},
+                                     {KCVTDefaultsOpenWindowShortcut, u"Ctrl+Alt+B"_s}});
     CVTMigrationManager::migrate(QStringLiteral("2"));
 
     const QByteArray suiteFile = fileBytes(CVTDefaults::suite()->filePath());
@@ -137,8 +139,8 @@ TEST_F(SettingsTest, MovedValuesAreOnDiskInBothFiles) {
 }
 
 TEST_F(SettingsTest, SameVersionAgainWritesNothing) {
-    write(UserDefaults::standard(), {{CVTDefaultsUsername, "left"}, {KCVTDefaultsAddPostShortcut, "Ctrl+Alt+P"}});
-    write(*CVTDefaults::suite(), {{KCVTDefaultsAppVersion, "4"}, {CVTDefaultsUsername, "erin"}});
+    write(UserDefaults::standard(), {{CVTDefaultsUsername, u"left"_s}, {KCVTDefaultsAddPostShortcut, u"Ctrl+Alt+P"_s}});
+    write(*CVTDefaults::suite(), {{KCVTDefaultsAppVersion, u"4"_s}, {CVTDefaultsUsername, u"erin"_s}});
     const QString suitePath = CVTDefaults::suite()->filePath();
     const QString standardPath = UserDefaults::standard().filePath();
     const QByteArray suiteBefore = fileBytes(suitePath);
@@ -190,13 +192,13 @@ TEST(StringHelpersTest, TrimTable) {
         QString text;
         QString trimmed;
     } cases[] = {
-        {"  a b  ", "a b"},
-        {"\n\tx\r\n", "x"},
-        {QString::fromUtf8("\u2028x\u2029"), "x"},
-        {QString::fromUtf8("\u00A0x\u3000\u0085"), "x"},
-        {"a\n b", "a\n b"},
-        {"", ""},
-        {" \n ", ""},
+        {u"  a b  "_s, u"a b"_s},
+        {u"\n\tx\r\n"_s, u"x"_s},
+        {QString::fromUtf8("\u2028x\u2029"), u"x"_s},
+        {QString::fromUtf8("\u00A0x\u3000\u0085"), u"x"_s},
+        {u"a\n b"_s, u"a\n b"_s},
+        {u""_s, u""_s},
+        {u" \n "_s, u""_s},
         {QString::fromUtf8("\u200Bx"), QString::fromUtf8("\u200Bx")},
     };
     for (const auto& c : cases) EXPECT_EQ(StringHelpers::trim(c.text), c.trimmed) << c.text.toStdString();
@@ -209,7 +211,7 @@ TEST(StringHelpersTest, IsEmptyTable) {
     } cases[] = {{std::nullopt, false}, {QString(), true}, {QStringLiteral(""), true}, {QStringLiteral(" "), false},
                  {QStringLiteral("x"), false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(StringHelpers::isEmpty(c.text), c.empty) << c.text.value_or("<absent>").toStdString();
+        EXPECT_EQ(StringHelpers::isEmpty(c.text), c.empty) << c.text.value_or(u"<absent>"_s).toStdString();
         if (c.text) {
             EXPECT_EQ(StringHelpers::isEmpty(*c.text), c.empty);
         }

@@ -74,7 +74,7 @@ protected:
     void SetUp() override {
         test::clearSettings();
         ASSERT_TRUE(server.listen());
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), server.baseUrl());
         storeOnePost();
     }
     void TearDown() override { test::clearSettings(); }
@@ -117,7 +117,7 @@ TEST_F(StoreSaveFailureTest, AnAnswerThatCannotBeSavedFailsItsRequest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh store per case: the pending changes of the last case are not this one's.
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), server.baseUrl());
         storeOnePost();
 
         FileLock lock(context->storePath());
@@ -234,7 +234,7 @@ TEST_F(StoreSaveFailureTest, AMergeOnAFullDiskFailsItsRequest) {
         ASSERT_TRUE(store.setUpStore(path).ok());
         User::insert(store)->setName(QStringLiteral("alice"));
         ASSERT_TRUE(store.saveAndWait());
-        CVTAPIClient api(server.baseUrl().resolved(QUrl("v1/")), store);
+        CVTAPIClient api(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), store);
         api.setToken(QStringLiteral("alice:ABC123"));
         disk.fill();
         bool succeeded = false;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace corvat;
 
 namespace {
@@ -34,11 +36,11 @@ TEST(SyncNotification, ReloadCountReachesTheNotificationServer) {
     test::TestHttpServer server;
     ASSERT_TRUE(server.listen());
     server.serve("/v1/posts/update", test::TestHttpServer::Response::fromRecording(
-                                         test::fixture("service-recordings/posts-update-7ebbe1.json")));
+                                         test::fixture(u"service-recordings/posts-update-7ebbe1.json"_s)));
     test::TestHttpServer::Response list;
-    list.body = test::fixture("service-posts/all_pins_mockito.json");
+    list.body = test::fixture(u"service-posts/all_pins_mockito.json"_s);
     server.serve("/v1/posts/all", list);
-    DesktopContext context(server.baseUrl().resolved(QUrl("v1/")), server.baseUrl());
+    DesktopContext context(server.baseUrl().resolved(QUrl(u"v1/"_s)), server.baseUrl());
 
     CVTSyncManager sync(context, CVTSyncManager::Intervals{3600000, 3600000});
     ASSERT_TRUE(test::waitUntil([&] { return !notifications.received.empty(); }, 10000));

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace corvat::test {
 
 namespace {
@@ -79,14 +81,14 @@ TestHttpServer::Response TestHttpServer::Response::recorded(const QString& name)
 }
 
 TestHttpServer::Response TestHttpServer::Response::fromRecording(const QByteArray& recordingJson) {
-    const QJsonObject recorded = QJsonDocument::fromJson(recordingJson).object().value("response").toObject();
+    const QJsonObject recorded = QJsonDocument::fromJson(recordingJson).object().value(u"response"_s).toObject();
     Response response;
-    response.status = recorded.value("statusCode").toInt(200);
-    const QString body = recorded.value("body").toString();
-    response.body = recorded.value("bodyEncoding").toString() == QLatin1String("base64")
+    response.status = recorded.value(u"statusCode"_s).toInt(200);
+    const QString body = recorded.value(u"body"_s).toString();
+    response.body = recorded.value(u"bodyEncoding"_s).toString() == QLatin1String("base64")
                         ? QByteArray::fromBase64(body.toLatin1())
                         : body.toUtf8();
-    const QJsonObject headers = recorded.value("headers").toObject();
+    const QJsonObject headers = recorded.value(u"headers"_s).toObject();
     response.headers.clear();
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         const QByteArray name = it.key().toUtf8();

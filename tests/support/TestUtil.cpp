@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QThread>
 
+using namespace Qt::StringLiterals;
+
 namespace corvat::test {
 
 namespace {
@@ -37,7 +39,7 @@ void spin(int milliseconds) {
 }
 
 QByteArray fixture(const QString& relativePath) {
-    QFile file(QStringLiteral(CORVAT_TEST_FIXTURES) + "/" + relativePath);
+    QFile file(QStringLiteral(CORVAT_TEST_FIXTURES) + u"/"_s + relativePath);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }

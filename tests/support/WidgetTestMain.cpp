@@ -10,6 +10,8 @@ using TestApplication = QApplication;
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 // The main of suites whose tests make widgets (windows, tray icon, menus, clipboard): a full
 // application; built with CORVAT_TEST_GUI_ONLY, a GUI application for suites that need a display
 // but no widgets. Without a display (outside scripts/session) the tests draw offscreen.
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
-    TestApplication::setApplicationName("Corvat");
+    TestApplication::setApplicationName(u"Corvat"_s);
     TestApplication::setQuitOnLastWindowClosed(false);
     QStandardPaths::setTestModeEnabled(true);
     return RUN_ALL_TESTS();
