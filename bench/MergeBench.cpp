@@ -161,12 +161,15 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000);
 }
 
-BENCHMARK(BM_FloorParseAlone)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorInsertAlone)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstMerge)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemergeUnchanged)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemergeOnePercentChanged)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenStore)->Apply(sizes)->Unit(benchmark::kMillisecond);
+// Registered once the command line is read: the sizes depend on whether it named a body.
+void registerMergeBenchmarks() {
+    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+        {"BM_FloorParseAlone", BM_FloorParseAlone},   {"BM_FloorInsertAlone", BM_FloorInsertAlone},
+        {"BM_FirstMerge", BM_FirstMerge},             {"BM_RemergeUnchanged", BM_RemergeUnchanged},
+        {"BM_RemergeOnePercentChanged", BM_RemergeOnePercentChanged}, {"BM_OpenStore", BM_OpenStore}};
+    for (const auto& [name, function] : benchmarks)
+        benchmark::RegisterBenchmark(name, function)->Apply(sizes)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
@@ -187,6 +190,7 @@ int main(int argc, char** argv) {
     }
     int restCount = int(rest.size());
     QCoreApplication app(restCount, rest.data());
+    registerMergeBenchmarks();
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
