@@ -57,8 +57,8 @@ int makeBody(int count, const QString& recordedPath, const QString& outPath) {
         QJsonObject record = records[n % records.size()].toObject();
         const QByteArray number = QByteArray::number(n);
         const QString href = record.value(QStringLiteral("href")).toString();
-        record.insert(QStringLiteral("href"), href + (href.contains(QLatin1Char('#')) ? QStringLiteral("-") : QStringLiteral("#")) +
-                                                  QString::fromLatin1(number));
+        const QString mark = href.contains(QLatin1Char('#')) ? QStringLiteral("-") : QStringLiteral("#");
+        record.insert(QStringLiteral("href"), QString(href + mark + QString::fromLatin1(number)));
         record.insert(QStringLiteral("hash"), QString::fromLatin1(md5("hash" + number)));
         record.insert(QStringLiteral("meta"), QString::fromLatin1(md5("meta" + number)));
         QStringList tags;
@@ -66,7 +66,7 @@ int makeBody(int count, const QString& recordedPath, const QString& outPath) {
         for (const QString& tag :
              record.value(QStringLiteral("tags")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const int round = int((std::uint64_t(n) * 2654435761u + std::uint64_t(place++) * 40503u) % unsigned(rounds));
-            tags << tag + QLatin1Char('.') + QString::number(round);
+            tags << QString(tag + QLatin1Char('.') + QString::number(round));
         }
         record.insert(QStringLiteral("tags"), tags.join(QLatin1Char(' ')));
         // In the service's order of keys; the service writes its slashes escaped, and a slash
