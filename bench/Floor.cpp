@@ -4,15 +4,13 @@
 
 #include "platform/ObjectStore.h"
 
-#include <simdjson.h>
 #include <sqlite3.h>
 
 #include <optional>
 
 namespace corvat::bench {
 
-std::size_t parseAlone(const QByteArray& answer) {
-    simdjson::ondemand::parser parser;
+std::size_t parseAlone(simdjson::ondemand::parser& parser, const QByteArray& answer) {
     simdjson::padded_string padded(answer.constData(), std::size_t(answer.size()));
     auto document = parser.iterate(padded);
     std::size_t total = 0;

@@ -11,15 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include <simdjson.h>
+
 struct sqlite3;
 
 namespace corvat::bench {
 
 // The floor a sync is measured against, each part alone.
 
-// simdjson reading every text of every record of a posts/all answer, and nothing else; the total
-// length of the texts read.
-std::size_t parseAlone(const QByteArray& answer);
+// simdjson reading every text of every record of a posts/all answer, and nothing else, with a
+// parser kept from one run to the next; the total length of the texts read.
+std::size_t parseAlone(simdjson::ondemand::parser& parser, const QByteArray& answer);
 
 // The rows a list of records is written as: the posts (the records), the distinct tags and the
 // links between them.

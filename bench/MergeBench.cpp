@@ -126,7 +126,8 @@ void BM_OpenStore(benchmark::State& state) {
 // Floor 1: simdjson reading every text of every record, and nothing else.
 void BM_FloorParseAlone(benchmark::State& state) {
     const QByteArray& answer = body(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(bench::parseAlone(answer));
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) benchmark::DoNotOptimize(bench::parseAlone(parser, answer));
     setCounters(state, answer);
 }
 

@@ -98,10 +98,11 @@ int measureFloor(const QString& answerPath) {
     if (!file.open(QIODevice::ReadOnly)) return 2;
     const QByteArray answer = file.readAll();
     std::vector<double> parse, insert;
+    simdjson::ondemand::parser parser;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const std::size_t total = bench::parseAlone(answer);
+        const std::size_t total = bench::parseAlone(parser, answer);
         parse.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (total == 0) return 1;
     }
