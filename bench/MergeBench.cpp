@@ -6,6 +6,7 @@
 // With --body=FILE the benchmarks whose argument is 0 use that posts/all answer.
 
 #include "BookmarkBody.h"
+#include "Floor.h"
 
 #include "store/Entities.h"
 #include "store/PostMerge.h"
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -130,18 +130,7 @@ void BM_OpenStore(benchmark::State& state) {
 void BM_FloorParseAlone(benchmark::State& state) {
     const QByteArray& answer = body(int(state.range(0)));
     simdjson::ondemand::parser parser;
-    for (auto _ : state) {
-        simdjson::padded_string padded(answer.constData(), std::size_t(answer.size()));
-        auto document = parser.iterate(padded);
-        std::size_t total = 0;
-        for (auto record : document.get_array()) {
-            for (auto field : record.get_object()) {
-                std::string_view text;
-                if (!field.value().get_string().get(text)) total += text.size();
-            }
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(bench::parseAlone(parser, answer));
     setCounters(state, answer);
 }
 
@@ -150,81 +139,21 @@ void BM_FloorInsertAlone(benchmark::State& state) {
     const QByteArray& answer = body(int(state.range(0)));
     PostRecordList records;
     records.parse(answer);
-    // The rows as they would be written: the posts, the distinct tags and the links.
-    std::map<std::string_view, int> tagIds;
-    std::vector<std::pair<int, int>> links;
-    for (std::size_t k = 0; k < records.records().size(); ++k) {
-        const auto& tags = records.records()[k].tags;
-        std::string_view rest = tags ? tags->bytes : std::string_view();
-        while (!rest.empty()) {
-            const auto space = rest.find(' ');
-            const auto piece = rest.substr(0, space);
-            rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-            if (piece.empty()) continue;
-            const int id = tagIds.emplace(piece, int(tagIds.size()) + 1).first->second;
-            links.emplace_back(int(k) + 1, id);
-        }
-    }
+    const bench::FloorRows rows = bench::rowsOf(records);
+    std::size_t written = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = std::make_unique<FreshStore>();
         fresh->store.reset();
-        sqlite3* db = nullptr;
-        sqlite3_open(fresh->path().toUtf8().constData(), &db);
-        // The store's own settings, so that the floor is measured on the same footing.
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192; "
-                         "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+        sqlite3* db = bench::openLikeStore(fresh->path());
         state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt* post = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO Post (id, createdTime, desc, postHash, postMeta, shared, title, toread, url, "
-                           "isRepo, user_id) VALUES (?,?,?,?,?,?,?,?,?,1,1)",
-                           -1, &post, nullptr);
-        int id = 0;
-        auto bindText = [](sqlite3_stmt* s, int column, const std::optional<JsonText>& text) {
-            if (text) sqlite3_bind_text(s, column, text->bytes.data(), int(text->bytes.size()), SQLITE_STATIC);
-            else sqlite3_bind_null(s, column);
-        };
-        for (const PostRecord& r : records.records()) {
-            sqlite3_bind_int64(post, 1, ++id);
-            sqlite3_bind_double(post, 2, 1428400800.0);
-            bindText(post, 3, r.extended);
-            bindText(post, 4, r.hash);
-            bindText(post, 5, r.meta);
-            sqlite3_bind_int(post, 6, r.shared == "yes");
-            bindText(post, 7, r.description);
-            sqlite3_bind_int(post, 8, r.toread == "yes");
-            bindText(post, 9, r.href);
-            sqlite3_step(post);
-            sqlite3_reset(post);
-        }
-        sqlite3_finalize(post);
-        sqlite3_stmt* tag = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO Tag (id, title, user_id) VALUES (?,?,1)", -1, &tag, nullptr);
-        for (const auto& [title, tagId] : tagIds) {
-            sqlite3_bind_int64(tag, 1, tagId);
-            sqlite3_bind_text(tag, 2, title.data(), int(title.size()), SQLITE_STATIC);
-            sqlite3_step(tag);
-            sqlite3_reset(tag);
-        }
-        sqlite3_finalize(tag);
-        sqlite3_stmt* link = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO PostTag (post_id, tag_id) VALUES (?,?)", -1, &link, nullptr);
-        for (const auto& [postId, tagId] : links) {
-            sqlite3_bind_int64(link, 1, postId);
-            sqlite3_bind_int64(link, 2, tagId);
-            sqlite3_step(link);
-            sqlite3_reset(link);
-        }
-        sqlite3_finalize(link);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        written = bench::insertAlone(db, records, rows);
         state.PauseTiming();
         sqlite3_close(db);
         fresh.reset();
         state.ResumeTiming();
     }
-    state.counters["rows"] = double(records.records().size() + tagIds.size() + links.size());
+    state.counters["rows"] = double(written);
     setCounters(state, answer);
 }
 
@@ -236,12 +165,15 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000);
 }
 
-BENCHMARK(BM_FloorParseAlone)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorInsertAlone)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstMerge)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemergeUnchanged)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemergeOnePercentChanged)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenStore)->Apply(sizes)->Unit(benchmark::kMillisecond);
+// Registered once the command line is read: the sizes depend on whether it named a body.
+void registerMergeBenchmarks() {
+    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+        {"BM_FloorParseAlone", BM_FloorParseAlone},   {"BM_FloorInsertAlone", BM_FloorInsertAlone},
+        {"BM_FirstMerge", BM_FirstMerge},             {"BM_RemergeUnchanged", BM_RemergeUnchanged},
+        {"BM_RemergeOnePercentChanged", BM_RemergeOnePercentChanged}, {"BM_OpenStore", BM_OpenStore}};
+    for (const auto& [name, function] : benchmarks)
+        benchmark::RegisterBenchmark(name, function)->Apply(sizes)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
@@ -266,6 +198,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(restCount, rest.data());
+    registerMergeBenchmarks();
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

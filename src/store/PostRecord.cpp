@@ -160,6 +160,14 @@ void PostRecordList::release() {
 }
 
 PostRecordList::Status PostRecordList::parse(const QByteArray& body) {
+    const Status status = read(body);
+    // The records point into the answer, never into the parser: its index of the answer (four
+    // bytes for every token) goes now rather than with the records.
+    buffers_->parser = od::parser();
+    return status;
+}
+
+PostRecordList::Status PostRecordList::read(const QByteArray& body) {
     records_.clear();
     const std::string_view text = Json::withoutByteOrderMark(body);
     // The parser reads a little past the end: an answer whose own allocation has room to spare

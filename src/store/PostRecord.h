@@ -47,6 +47,7 @@ public:
     void release();
 
 private:
+    Status read(const QByteArray& body);
     struct Buffers;
     std::unique_ptr<Buffers> buffers_;
     QByteArray body_;

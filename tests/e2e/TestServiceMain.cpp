@@ -1,8 +1,9 @@
 // A stand-in for the bookmarking service on 127.0.0.1, for runs of the real program: it answers
 // with the recorded answers of tests/fixtures and writes every request it sees to a log.
 //
-//   corvat_test_service PORT LOG USER PASSWORD
+//   corvat_test_service PORT LOG USER PASSWORD [ALL_POSTS]
 //
+// posts/all answers the recorded list, or the contents of the file ALL_POSTS when one is named.
 // user/api_token answers the recorded token for USER:PASSWORD (Basic) and 401 otherwise.
 // posts/add keeps the bookmark it is given (and refuses one whose URL holds "refused", and the
 // first add of one whose URL holds "refuse-once"); posts/get answers the kept bookmark of the
@@ -30,8 +31,8 @@ using corvat::test::TestHttpServer;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 5) {
-        std::fprintf(stderr, "usage: corvat_test_service PORT LOG USER PASSWORD\n");
+    if (arguments.size() != 5 && arguments.size() != 6) {
+        std::fprintf(stderr, "usage: corvat_test_service PORT LOG USER PASSWORD [ALL_POSTS]\n");
         return 2;
     }
     const auto port = quint16(arguments[1].toUInt());
@@ -49,7 +50,13 @@ int main(int argc, char** argv) {
     refused.body = "{\"error\":\"unauthorized\"}";
     server.serve("/v1/posts/update", recorded("posts-update-7ebbe1.json"));
     TestHttpServer::Response all;
-    all.body = corvat::test::fixture(QStringLiteral("service-posts/all_pins_mockito.json"));
+    if (arguments.size() == 6) {
+        QFile allPosts(arguments[5]);
+        if (!allPosts.open(QIODevice::ReadOnly)) return 2;
+        all.body = allPosts.readAll();
+    } else {
+        all.body = corvat::test::fixture(QStringLiteral("service-posts/all_pins_mockito.json"));
+    }
     server.serve("/v1/posts/all", all);
     server.serve("/v1/posts/suggest", recorded("posts-suggest-99dfe8.json"));
     QMap<QString, QJsonObject> added;  // by URL
