@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -55,6 +56,20 @@ void seedFromRecords(const QJsonArray& records) {
     }
 }
 
+// Small lists for the two post readers, which the fuzzer mutates far faster than whole answers: a
+// few records alone, and a record among items of other kinds.
+void seedSmallLists(const QJsonArray& records) {
+    const auto both = [](const QByteArray& list) {
+        seed(u"posts_all_merge"_s, list);
+        seed(u"posts_get"_s, "{\"date\":\"2015-02-13T06:27:59Z\",\"user\":\"u\",\"posts\":" + list + "}");
+    };
+    for (qsizetype k = 0; k < std::min<qsizetype>(records.size(), 4); ++k) {
+        const QByteArray record = QJsonDocument(records[k].toObject()).toJson(QJsonDocument::Compact);
+        both("[" + record + "]");
+        both("[" + record + ",1,\"x\",null,[],{}," + record + "]");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +87,11 @@ int main(int argc, char** argv) {
         if (name.startsWith(u"posts-all-"_s)) seed(u"posts_all_merge"_s, body);
         else if (name.startsWith(u"posts-get-"_s) || name.startsWith(u"posts-recent-"_s)) seed(u"posts_get"_s, body);
         else seed(u"service_answer"_s, body);
-        if (name.startsWith(u"posts-get-"_s) || name.startsWith(u"posts-recent-"_s))
-            seedFromRecords(QJsonDocument::fromJson(body).object().value(u"posts"_s).toArray());
+        if (name.startsWith(u"posts-get-"_s) || name.startsWith(u"posts-recent-"_s)) {
+            const QJsonArray records = QJsonDocument::fromJson(body).object().value(u"posts"_s).toArray();
+            seedFromRecords(records);
+            seedSmallLists(records);
+        }
         if (name.startsWith(u"posts-update-"_s))
             seed(u"service_time"_s, QJsonDocument::fromJson(body).object().value(u"update_time"_s).toString().toUtf8());
     }
@@ -89,6 +107,7 @@ int main(int argc, char** argv) {
             seed(u"posts_all_merge"_s, body);
             seed(u"posts_get"_s, "{\"date\":\"2015-02-13T06:27:59Z\",\"posts\":" + body + "}");
             seedFromRecords(document.array());
+            seedSmallLists(document.array());
         } else {
             seed(u"posts_all_merge"_s, "[" + body + "]");
             seed(u"posts_get"_s, "{\"posts\":[" + body + "]}");
