@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     corvat::AppDelegate::Options options;
     corvat::GlobalShortcut* shortcuts =
         corvat::GlobalShortcut::isSupported() ? &corvat::GlobalShortcut::instance() : nullptr;
+    options.globalShortcuts = shortcuts;
     options.presentLayer.windows = std::make_shared<corvat::ProgramWindowFactory>(shortcuts);
     corvat::AppDelegate delegate(std::move(options));
     if (const std::optional<int> exitCode = delegate.launch(QApplication::arguments())) return *exitCode;

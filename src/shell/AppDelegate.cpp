@@ -13,7 +13,6 @@
 #include "store/StoreLocation.h"
 #include "store/WZGithubAPIClient.h"
 
-#include "platform/GlobalShortcut.h"
 #include "platform/ObjectStore.h"
 #include "platform/ReportingLibrary.h"
 #include "platform/StringTable.h"
@@ -131,9 +130,7 @@ bool AppDelegate::setup() {
 void AppDelegate::initLayer() {
     step(kStepInitLayer);
     presentLayer_ = std::make_unique<CVTPresentLayer>(*this, nullptr, options_.presentLayer);
-    ShortcutRegistrar* registrar =
-        options_.globalShortcuts && GlobalShortcut::isSupported() ? &GlobalShortcut::instance() : nullptr;
-    bizLayer_ = std::make_unique<CVTBizLayer>(*this, registrar);
+    bizLayer_ = std::make_unique<CVTBizLayer>(*this, options_.globalShortcuts);
     presentLayer_->setBizLayer(bizLayer_.get());
 
     MainMenu::Commands commands;

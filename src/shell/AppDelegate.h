@@ -23,6 +23,7 @@ class CVTAPIClient;
 class CVTBizLayer;
 class MainMenu;
 class ObjectStore;
+class ShortcutRegistrar;
 class WZGithubAPIClient;
 
 // The program's outermost layer: runs the launch in its fixed order, owns the store, the two web
@@ -38,7 +39,7 @@ public:
         QUrl serviceBase;   // empty: the build's address
         QUrl githubBase;    // empty: the build's address
         QString githubWebRoot;
-        bool globalShortcuts = true;
+        ShortcutRegistrar* globalShortcuts = nullptr;  // the system-wide hot keys; none: no hot keys
         int dockIconDelayMs = 1000;
         int urlRetryDelayMs = 2000;
         int relaunchLockWaitMs = 10000;

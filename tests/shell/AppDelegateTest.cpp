@@ -54,7 +54,6 @@ protected:
         options.storePath = folder.filePath(storeFile);
         options.serviceBase = QUrl(u"http://127.0.0.1:9/v1/"_s);
         options.githubBase = QUrl(u"http://127.0.0.1:9/"_s);
-        options.globalShortcuts = false;
         Copy* raw = copy.get();
         options.launchStep = [raw](const QString& step) { raw->steps.append(step); };
         options.storeAlert = [raw](const QString& text) { raw->alerts.append(text); };
