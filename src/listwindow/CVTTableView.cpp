@@ -23,20 +23,25 @@ void CVTTableView::setDataSource(CVTTableViewDataSource* source) {
 }
 
 void CVTTableView::noteHeightsChanged() {
-    const int rows = numberOfRows();
-    offsets_.assign(std::size_t(rows) + 1, 0);
-    for (int row = 0; row < rows; ++row) offsets_[std::size_t(row) + 1] = offsets_[std::size_t(row)] + source_->heightOfRow(row);
+    takeHeights(numberOfRows());
     updateScrollBar();
     layoutCells(false);
 }
 
 void CVTTableView::reloadData() {
     const int rows = source_ ? std::max(0, source_->numberOfRows()) : 0;
-    offsets_.assign(std::size_t(rows) + 1, 0);
-    for (int row = 0; row < rows; ++row) offsets_[std::size_t(row) + 1] = offsets_[std::size_t(row)] + source_->heightOfRow(row);
+    takeHeights(rows);
     if (selectedRow_ >= rows) selectedRow_ = -1;
     updateScrollBar();
     layoutCells(true);
+}
+
+void CVTTableView::takeHeights(int rows) {
+    offsets_.assign(std::size_t(rows) + 1, 0);
+    if (rows == 0) return;
+    // The heights first, in one call, then their running sum.
+    source_->heightsOfRows(0, rows, offsets_.data() + 1);
+    for (std::size_t row = 1; row <= std::size_t(rows); ++row) offsets_[row] += offsets_[row - 1];
 }
 
 void CVTTableView::updateScrollBar() {

@@ -19,6 +19,10 @@ public:
     virtual ~CVTTableViewDataSource() = default;
     virtual int numberOfRows() const = 0;
     virtual int heightOfRow(int row) const = 0;
+    // The heights of the rows [first, first + count) into heights, as heightOfRow gives them.
+    virtual void heightsOfRows(int first, int count, int* heights) const {
+        for (int k = 0; k < count; ++k) heights[k] = heightOfRow(first + k);
+    }
     virtual QString identifierOfRow(int row) const = 0;
     virtual QWidget* makeCell(const QString& identifier) = 0;
     virtual void configCell(QWidget* cell, int row) = 0;
@@ -75,6 +79,8 @@ private:
     // The table's own handling of a key: Up and Down move the selection one row.
     void platformKeyPress(QKeyEvent* event);
     void layoutCells(bool refill);
+    // Sizes offsets_ for rows rows and fills it from their heights.
+    void takeHeights(int rows);
     void updateScrollBar();
 
     CVTTableViewDataSource* source_ = nullptr;

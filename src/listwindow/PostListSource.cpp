@@ -5,8 +5,13 @@
 #include "store/CVTDefaults.h"
 #include "store/Entities.h"
 
+#include "platform/ParallelFor.h"
+
 #include <QLabel>
 #include <QPropertyAnimation>
+
+#include <algorithm>
+#include <thread>
 
 namespace corvat {
 
@@ -139,6 +144,18 @@ int PostListSource::heightOfRow(int row) const {
     const bool tagged = !post->toMany(Post::kTags).empty();
     const int height = tagged ? (showUrl_ ? 90 : 75) : (showUrl_ ? 75 : 50);
     return post->repo() ? height + 25 : height;
+}
+
+void PostListSource::heightsOfRows(int first, int count, int* heights) const {
+    // Each row's bookmark is its own walk through the heap: a long list is read in parts on a
+    // few threads, the store only read meanwhile while this thread, the only one changing it, waits.
+    constexpr int kPerThread = 16384;
+    const int threads = std::clamp(std::min(count / kPerThread, int(std::thread::hardware_concurrency())), 1, 8);
+    parallelFor(threads, [&](int part, int parts) {
+        const int from = int(qint64(count) * part / parts);
+        const int to = int(qint64(count) * (part + 1) / parts);
+        for (int k = from; k < to; ++k) heights[k] = heightOfRow(first + k);
+    });
 }
 
 QString PostListSource::identifierOfRow(int row) const {

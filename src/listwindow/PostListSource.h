@@ -69,6 +69,7 @@ public:
     // CVTTableViewDataSource
     int numberOfRows() const override;
     int heightOfRow(int row) const override;
+    void heightsOfRows(int first, int count, int* heights) const override;
     QString identifierOfRow(int row) const override;
     QWidget* makeCell(const QString& identifier) override;
     void configCell(QWidget* cell, int row) override;

@@ -122,7 +122,10 @@ void PostSearchIndex::Found::countBits() {
 
 PostSearchIndex::PostSearchIndex(ObjectStore& store) : store_(store), reader_(store.addChangeReader()) {}
 
-PostSearchIndex::~PostSearchIndex() { store_.removeChangeReader(reader_); }
+PostSearchIndex::~PostSearchIndex() {
+    waitForTitles();
+    store_.removeChangeReader(reader_);
+}
 
 void PostSearchIndex::refresh() {
     const ObjectStore::ChangeSet tagChanges = store_.takeChanges(reader_, kTagEntity);
@@ -141,58 +144,88 @@ void PostSearchIndex::refresh() {
 // ---- Bookmarks
 
 PostSearchIndex::PostBatch PostSearchIndex::readPosts(const std::vector<ObjectStore::ObjectPtr>& objects) {
-    PostBatch batch;
+    // The objects lie all over the heap, so the walk waits on memory more than it computes: a
+    // large store is read in parts on a few threads. The store is only read meanwhile, and this
+    // thread, the only one that changes it, waits for them.
+    constexpr std::size_t kPerThread = 16384;
     const std::size_t count = objects.size();
-    batch.ids.reserve(count);
-    batch.keys.reserve(count);
-    batch.titles.reserve(count);
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::min<std::size_t>(count / kPerThread, std::thread::hardware_concurrency()), 1, 8);
+    PostBatch batch;
+    batch.ids.resize(count);
+    batch.keys.resize(count);
+    batch.titles.resize(count);
+    batch.handles.resize(count);
+    // Each part's tag ids, and where each of its bookmarks' ids end among them.
+    std::vector<std::vector<qint64>> partTagIds(threads);
+    std::vector<std::vector<std::uint32_t>> partTagEnds(threads);
+    const auto readRange = [&](std::size_t from, std::size_t to, std::vector<qint64>& tagIds,
+                               std::vector<std::uint32_t>& tagEnds) {
+        tagIds.reserve((to - from) * 3);
+        tagEnds.reserve(to - from);
+        // Ask ahead for the object, then for its values and tag set, then for the title's
+        // characters and the set's items, then for the tags.
+        for (std::size_t k = from; k < to; ++k) {
+            if (k + 16 < to) {
+                const auto* ahead = reinterpret_cast<const char*>(objects[k + 16].get());
+                for (std::size_t line = 0; line < sizeof(Post); line += 64) __builtin_prefetch(ahead + line);
+            }
+            if (k + 8 < to) {
+                const ManagedObject& ahead = *objects[k + 8];
+                __builtin_prefetch(ahead.valueAddress(Post::kTitle));
+                __builtin_prefetch(ahead.valueAddress(Post::kCreatedTime));
+                __builtin_prefetch(&ahead.toMany(Post::kTags));
+            }
+            if (k + 4 < to) {
+                const ManagedObject& ahead = *objects[k + 4];
+                if (const QString* title = ahead.textPointer(Post::kTitle)) __builtin_prefetch(title->constData());
+                __builtin_prefetch(ahead.toMany(Post::kTags).items().data());
+            }
+            if (k + 2 < to) {
+                for (const ManagedObject* tag : objects[k + 2]->toMany(Post::kTags)) __builtin_prefetch(tag);
+            }
+            const ManagedObject& object = *objects[k];
+            batch.ids[k] = object.objectId();
+            batch.keys[k] = sortKey(object.value(Post::kCreatedTime));
+            if (const QString* title = object.textPointer(Post::kTitle)) batch.titles[k] = *title;
+            const std::size_t first = tagIds.size();
+            for (const ManagedObject* tag : object.toMany(Post::kTags)) tagIds.push_back(tag->objectId());
+            std::sort(tagIds.begin() + std::ptrdiff_t(first), tagIds.end());
+            tagEnds.push_back(std::uint32_t(tagIds.size()));
+            batch.handles[k] = handleOf<Post>(objects[k]);
+        }
+    };
+    parallelFor(int(threads), [&](int part, int n) {
+        readRange(count * std::size_t(part) / std::size_t(n), count * std::size_t(part + 1) / std::size_t(n),
+                  partTagIds[part], partTagEnds[part]);
+    });
+    if (threads == 1) {
+        batch.tagIds = std::move(partTagIds[0]);
+        batch.tagStarts.insert(batch.tagStarts.end(), partTagEnds[0].begin(), partTagEnds[0].end());
+        return batch;
+    }
+    std::size_t tagCount = 0;
+    for (const std::vector<qint64>& ids : partTagIds) tagCount += ids.size();
+    batch.tagIds.reserve(tagCount);
     batch.tagStarts.reserve(count + 1);
-    batch.tagIds.reserve(count * 3);
-    batch.handles.reserve(count);
-    // The objects lie all over the heap: ask ahead for the object, then for its values and tag
-    // set, then for the title's characters and the set's items, then for the tags.
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + 16 < count) {
-            const auto* ahead = reinterpret_cast<const char*>(objects[k + 16].get());
-            for (std::size_t line = 0; line < sizeof(Post); line += 64) __builtin_prefetch(ahead + line);
-        }
-        if (k + 8 < count) {
-            const ManagedObject& ahead = *objects[k + 8];
-            __builtin_prefetch(ahead.valueAddress(Post::kTitle));
-            __builtin_prefetch(ahead.valueAddress(Post::kCreatedTime));
-            __builtin_prefetch(&ahead.toMany(Post::kTags));
-        }
-        if (k + 4 < count) {
-            const ManagedObject& ahead = *objects[k + 4];
-            if (const QString* title = ahead.textPointer(Post::kTitle)) __builtin_prefetch(title->constData());
-            __builtin_prefetch(ahead.toMany(Post::kTags).items().data());
-        }
-        if (k + 2 < count) {
-            for (const ManagedObject* tag : objects[k + 2]->toMany(Post::kTags)) __builtin_prefetch(tag);
-        }
-        const ManagedObject& object = *objects[k];
-        batch.ids.push_back(object.objectId());
-        batch.keys.push_back(sortKey(object.value(Post::kCreatedTime)));
-        const QString* title = object.textPointer(Post::kTitle);
-        batch.titles.push_back(title ? *title : QString());
-        const std::size_t first = batch.tagIds.size();
-        for (const ManagedObject* tag : object.toMany(Post::kTags)) batch.tagIds.push_back(tag->objectId());
-        std::sort(batch.tagIds.begin() + std::ptrdiff_t(first), batch.tagIds.end());
-        batch.tagStarts.push_back(std::uint32_t(batch.tagIds.size()));
-        batch.handles.push_back(handleOf<Post>(objects[k]));
+    for (std::size_t part = 0; part < threads; ++part) {
+        const auto base = std::uint32_t(batch.tagIds.size());
+        batch.tagIds.insert(batch.tagIds.end(), partTagIds[part].begin(), partTagIds[part].end());
+        for (std::uint32_t end : partTagEnds[part]) batch.tagStarts.push_back(base + end);
     }
     return batch;
 }
 
 void PostSearchIndex::rebuildPosts() {
+    waitForTitles();
     PostBatch batch = readPosts(store_.storedObjects(kPostEntity));
-    // The titles fold on other threads while this one sorts.
-    FoldedTextList titles;
-    std::thread folder;
-    if (batch.titles.size() > 4096) {
-        folder = std::thread([&] { titles = foldAll(batch.titles); });
+    // The rows need no titles: they fold on other threads while this one sorts and goes on,
+    // and the first search or change waits for them.
+    unfoldedTitles_ = std::move(batch.titles);
+    if (unfoldedTitles_.size() > 4096) {
+        titleFolder_ = std::thread([this] { foldTitles(); });
     } else {
-        titles = foldAll(batch.titles);
+        foldTitles();
     }
     ids_ = std::move(batch.ids);
     keys_ = std::move(batch.keys);
@@ -200,9 +233,16 @@ void PostSearchIndex::rebuildPosts() {
     tagIds_ = std::move(batch.tagIds);
     handles_ = std::make_shared<PostRows::HandleTable>(std::move(batch.handles));
     sortOrder();
-    if (folder.joinable()) folder.join();
-    titles_ = std::move(titles);
     rebuildDisplay();
+}
+
+void PostSearchIndex::foldTitles() {
+    titles_ = foldAll(unfoldedTitles_);
+    unfoldedTitles_ = {};
+}
+
+void PostSearchIndex::waitForTitles() {
+    if (titleFolder_.joinable()) titleFolder_.join();
 }
 
 std::uint32_t PostSearchIndex::placeOfPost(qint64 id) const {
@@ -214,6 +254,7 @@ std::uint32_t PostSearchIndex::placeOfPost(qint64 id) const {
 // index's own arrays are walked once when bookmarks come or go or texts change length. True when
 // some bookmark's tags changed.
 bool PostSearchIndex::applyPostChanges(const ObjectStore::ChangeSet& changes) {
+    waitForTitles();
     const std::size_t oldCount = ids_.size();
     std::vector<std::uint32_t> gone;
     for (qint64 id : changes.deleted) {
@@ -442,6 +483,7 @@ void PostSearchIndex::rebuildTagPosts() {
 
 std::shared_ptr<const PostSearchIndex::Found> PostSearchIndex::search(const QString& keyword) {
     refresh();
+    waitForTitles();
     auto found = std::make_shared<Found>();
     // Every id the index holds is within the bits: they end with the largest.
     if (!ids_.empty()) found->bits_.assign(std::size_t(ids_.back()) / 64 + 1, 0);

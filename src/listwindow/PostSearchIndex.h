@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvat {
@@ -75,6 +76,10 @@ private:
     struct PostBatch;
     static PostBatch readPosts(const std::vector<ObjectStore::ObjectPtr>& objects);
     void rebuildPosts();
+    // Folds unfoldedTitles_ into titles_; on titleFolder_ for a large store.
+    void foldTitles();
+    // Returns once titles_ is there, folded.
+    void waitForTitles();
     bool applyPostChanges(const ObjectStore::ChangeSet& changes);
     bool rebuildTags();
     bool applyTagChanges(const ObjectStore::ChangeSet& changes);
@@ -93,6 +98,8 @@ private:
     std::vector<qint64> tagIds_;
     FoldedTextList titles_;
     FoldedTextList spareTitles_;                  // the last titles_, kept for its memory
+    std::vector<QString> unfoldedTitles_;         // by place, while titleFolder_ folds them
+    std::thread titleFolder_;                     // titles_ and unfoldedTitles_ are its until it is joined
     std::shared_ptr<PostRows::HandleTable> handles_;  // replaced, never changed
     // The display order, and side by side for the walks of every keystroke: ids and untagged marks.
     std::vector<std::uint32_t> order_;            // places, newest first

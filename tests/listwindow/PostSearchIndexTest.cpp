@@ -1,6 +1,8 @@
 #include "ListTestStore.h"
 
+#include "listwindow/CVTTableView.h"
 #include "listwindow/PlainPostScan.h"
+#include "listwindow/PostListSource.h"
 #include "listwindow/PostSearchIndex.h"
 
 #include <QLocale>
@@ -251,6 +253,39 @@ TEST_F(PostSearchIndexTest, KeepsMatchingThePlainScanThroughRoundsOfChanges) {
                 titles(Base::PostsWithoutTags, filter, keyword);
             }
         }
+    }
+}
+
+// A store large enough that the index reads it in parts on several threads and folds its titles
+// while the rows are already out, and the table takes the rows' heights in parts: the rows, a
+// search asked while the titles may still be folding, a change after it, and every row's height
+// are those of the plain, one-at-a-time ways.
+TEST_F(PostSearchIndexTest, ALargeStoreReadInPartsAnswersAsThePlainScan) {
+    std::vector<std::shared_ptr<Tag>> tags;
+    for (int k = 0; k < 40; ++k) tags.push_back(data.tag(QStringLiteral("t%1").arg(k)));
+    std::vector<std::shared_ptr<Post>> posts;
+    for (int k = 0; k < 40000; ++k) {
+        auto post = Post::insert(*data.store);
+        post->setTitle(k % 11 ? QStringLiteral("title %1").arg(k) : QStringLiteral("Éclair %1").arg(k));
+        if (k % 13) post->setCreatedTime(double(k % 997));
+        post->setUser(data.user.get());
+        for (int t = 0; t < k % 4; ++t) post->addTagsObject(tags[std::size_t((k + t * 7) % 40)].get());
+        posts.push_back(post);
+    }
+    titles(Base::AllPosts, {}, std::nullopt);
+    titles(Base::AllPosts, {}, QStringLiteral("éclair 12"));
+    titles(Base::PostsWithoutTags, {QStringLiteral("t7")}, QStringLiteral("99"));
+    posts[5]->setTitle(QStringLiteral("Renamed"));
+    data.store->deleteRecord(posts[6].get());
+    EXPECT_EQ(titles(Base::AllPosts, {}, QStringLiteral("renamed")), QStringList{QStringLiteral("Renamed")});
+
+    CVTTableView table;
+    PostListSource source(*data.store, table);
+    table.setDataSource(&source);
+    source.load();
+    ASSERT_EQ(table.numberOfRows(), source.numberOfRows());
+    for (int row = 0; row < source.numberOfRows(); ++row) {
+        ASSERT_EQ(table.rectOfRow(row).height(), source.heightOfRow(row)) << "row " << row;
     }
 }
 
