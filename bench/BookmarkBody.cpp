@@ -22,8 +22,8 @@ struct Random {
     }
 };
 
-const char* const kWords[] = {"rust", "design", "systems", "notes", "history", "guide", "python", "database",
-                              "reading", "music", "linux", "paper", "kernel", "recipes", "travel", "typography"};
+const char* const kWords[] = {"rust",    "design", "systems", "notes", "history", "guide",   "python", "database",
+                              "reading", "music",  "linux",   "paper", "kernel",  "recipes", "travel", "typography"};
 
 }  // namespace
 
@@ -48,8 +48,8 @@ QByteArray makeAllPostsBody(int count, int tagCount, int changedEvery) {
         body += n ? ",\n" : "\n";
         body += "{\"href\":\"https:\\/\\/www.example" + QByteArray::number(n % 997) + ".com\\/" + word + "\\/" +
                 number + "\\/on-" + word + "\",";
-        body += "\"description\":\"" + QByteArray(changed ? "Changed: " : "") + "A title about " +
-                word + " number " + number + "\",";
+        body += "\"description\":\"" + QByteArray(changed ? "Changed: " : "") + "A title about " + word + " number " +
+                number + "\",";
         body += "\"extended\":\"Notes kept for later reading, " + number + "\",";
         body += "\"meta\":\"" + hexOf("meta" + number + (changed ? "changed" : "")) + "\",";
         body += "\"hash\":\"" + hexOf("hash" + number) + "\",";

@@ -58,7 +58,8 @@ struct SyncedList {
 std::vector<qint64> ids(const PostRows& rows) {
     std::vector<qint64> result;
     result.reserve(rows.size());
-    for (std::size_t row = 0; row < rows.size(); ++row) result.push_back(rows.post(row) ? rows.post(row)->objectId() : -1);
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        result.push_back(rows.post(row) ? rows.post(row)->objectId() : -1);
     return result;
 }
 
@@ -93,8 +94,10 @@ struct Percentile {
 void BM_ListSearchKeystroke(benchmark::State& state) {
     SyncedList& list = SyncedList::shared();
     const QString typed = QStringLiteral("python notes 42 データ");
-    for (const QString& keyword : {QStringLiteral("py"), QStringLiteral("python notes"), QStringLiteral("42"), QStringLiteral("%_")}) {
-        if (!sameAsPlainScan(list, Base::AllPosts, {}, &keyword)) return state.SkipWithError("differs from the plain scan");
+    for (const QString& keyword :
+         {QStringLiteral("py"), QStringLiteral("python notes"), QStringLiteral("42"), QStringLiteral("%_")}) {
+        if (!sameAsPlainScan(list, Base::AllPosts, {}, &keyword))
+            return state.SkipWithError("differs from the plain scan");
     }
     Percentile percentile;
     std::size_t rows = 0;
@@ -132,11 +135,14 @@ BENCHMARK(BM_ListSearchPastedKeyword)->Unit(benchmark::kMillisecond);
 // Choosing tags in turn: a common one, a rare one, two together, one without a stored tag.
 void BM_ListTagFilterChange(benchmark::State& state) {
     SyncedList& list = SyncedList::shared();
-    const QList<QStringList> filters = {
-        {QStringLiteral("rust-0")}, {QStringLiteral("typography-9999")},
-        {QStringLiteral("rust-0"), QStringLiteral("design-1")}, {QStringLiteral("nothing-here")}, {}};
+    const QList<QStringList> filters = {{QStringLiteral("rust-0")},
+                                        {QStringLiteral("typography-9999")},
+                                        {QStringLiteral("rust-0"), QStringLiteral("design-1")},
+                                        {QStringLiteral("nothing-here")},
+                                        {}};
     for (const QStringList& filter : filters) {
-        if (!sameAsPlainScan(list, Base::AllPosts, filter, nullptr)) return state.SkipWithError("differs from the plain scan");
+        if (!sameAsPlainScan(list, Base::AllPosts, filter, nullptr))
+            return state.SkipWithError("differs from the plain scan");
     }
     Percentile percentile;
     std::size_t rows = 0;

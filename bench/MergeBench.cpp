@@ -168,9 +168,12 @@ void sizes(benchmark::internal::Benchmark* b) {
 // Registered once the command line is read: the sizes depend on whether it named a body.
 void registerMergeBenchmarks() {
     const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
-        {"BM_FloorParseAlone", BM_FloorParseAlone},   {"BM_FloorInsertAlone", BM_FloorInsertAlone},
-        {"BM_FirstMerge", BM_FirstMerge},             {"BM_RemergeUnchanged", BM_RemergeUnchanged},
-        {"BM_RemergeOnePercentChanged", BM_RemergeOnePercentChanged}, {"BM_OpenStore", BM_OpenStore}};
+        {"BM_FloorParseAlone", BM_FloorParseAlone},
+        {"BM_FloorInsertAlone", BM_FloorInsertAlone},
+        {"BM_FirstMerge", BM_FirstMerge},
+        {"BM_RemergeUnchanged", BM_RemergeUnchanged},
+        {"BM_RemergeOnePercentChanged", BM_RemergeOnePercentChanged},
+        {"BM_OpenStore", BM_OpenStore}};
     for (const auto& [name, function] : benchmarks)
         benchmark::RegisterBenchmark(name, function)->Apply(sizes)->Unit(benchmark::kMillisecond);
 }

@@ -45,7 +45,8 @@ int makeBody(int count, const QString& recordedPath, const QString& outPath) {
     if (records.isEmpty()) return 2;
     QSet<QString> distinct;
     for (const auto& record : records) {
-        for (const QString& tag : record.toObject().value(QStringLiteral("tags")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        for (const QString& tag :
+             record.toObject().value(QStringLiteral("tags")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
             distinct.insert(tag);
     }
     // Each recorded tag becomes `rounds` tags, so that the answer holds about kTags in all.
@@ -65,7 +66,8 @@ int makeBody(int count, const QString& recordedPath, const QString& outPath) {
         int place = 0;
         for (const QString& tag :
              record.value(QStringLiteral("tags")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const int round = int((std::uint64_t(n) * 2654435761u + std::uint64_t(place++) * 40503u) % unsigned(rounds));
+            const int round =
+                int((std::uint64_t(n) * 2654435761u + std::uint64_t(place++) * 40503u) % unsigned(rounds));
             tags << QString(tag + QLatin1Char('.') + QString::number(round));
         }
         record.insert(QStringLiteral("tags"), tags.join(QLatin1Char(' ')));

@@ -48,7 +48,8 @@ public:
         // turn, so it never runs inside the caller's call.
         connect(animation, &QVariantAnimation::finished, this, [this] {
             if (receiver_) receiver_->move(to_);
-            QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { finish(); }, Qt::QueuedConnection);
         });
         animation->start();
     }
@@ -106,8 +107,7 @@ bool startTransition(QWidget* receiver, QWidget* panel, int folds, double durati
 
     // The picture is taken at the panel's placed size, before anything covers it.
     const QImage picture = FolderStyle::imageWithSubviews(panel);
-    const QList<OrigamiJoint> joints =
-        origamiJoints(direction, QSizeF(panel->size()), picture.size(), folds, show);
+    const QList<OrigamiJoint> joints = origamiJoints(direction, QSizeF(panel->size()), picture.size(), folds, show);
     auto* overlay = new OrigamiOverlay(panel, picture, joints);
     overlay->raise();
     overlay->show();

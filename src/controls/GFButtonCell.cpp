@@ -27,14 +27,14 @@ void GFButtonCell::setGFButtonType(std::int32_t type) { gfButtonType_ = type; }
 
 CalibratedColor GFButtonCell::getColorForButtonType() const {
     switch (gfButtonType_) {
-        case GFButtonTypeBlue: return CalibratedColor::rgb(0.0f, 0.33f, 0.8f);
-        case GFButtonTypeTeal: return CalibratedColor::rgb(0.18f, 0.59f, 0.71f);
-        case GFButtonTypeGreen: return CalibratedColor::rgb(0.32f, 0.64f, 0.32f);
-        case GFButtonTypeOrange: return CalibratedColor::rgb(0.97f, 0.58f, 0.02f);
-        case GFButtonTypeRed: return CalibratedColor::rgb(0.74f, 0.21f, 0.18f);
-        case GFButtonTypeDark: return CalibratedColor::rgb(0.13f, 0.13f, 0.13f);
-        case GFButtonTypeLight:
-        default: return CalibratedColor::rgb(0.85f, 0.85f, 0.85f);
+    case GFButtonTypeBlue: return CalibratedColor::rgb(0.0f, 0.33f, 0.8f);
+    case GFButtonTypeTeal: return CalibratedColor::rgb(0.18f, 0.59f, 0.71f);
+    case GFButtonTypeGreen: return CalibratedColor::rgb(0.32f, 0.64f, 0.32f);
+    case GFButtonTypeOrange: return CalibratedColor::rgb(0.97f, 0.58f, 0.02f);
+    case GFButtonTypeRed: return CalibratedColor::rgb(0.74f, 0.21f, 0.18f);
+    case GFButtonTypeDark: return CalibratedColor::rgb(0.13f, 0.13f, 0.13f);
+    case GFButtonTypeLight:
+    default: return CalibratedColor::rgb(0.85f, 0.85f, 0.85f);
     }
 }
 

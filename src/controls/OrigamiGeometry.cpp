@@ -36,9 +36,7 @@ QMatrix4x4 rotation(double angle, bool aboutY) {
 }
 
 // Turns y upside down within a height: bottom-left measure to top-left measure and back.
-QMatrix4x4 flipWithin(double height) {
-    return QMatrix4x4(1, 0, 0, 0, 0, -1, 0, float(height), 0, 0, 1, 0, 0, 0, 0, 1);
-}
+QMatrix4x4 flipWithin(double height) { return QMatrix4x4(1, 0, 0, 0, 0, -1, 0, float(height), 0, 0, 1, 0, 0, 0, 0, 1); }
 
 // The plane z = 0 as the matrix projects it, the z row and column dropped.
 QTransform projected(const QMatrix4x4& m) {
@@ -55,10 +53,10 @@ QRectF origamiFlipped(const QRectF& frame, double parentHeight) {
 
 QPointF origamiAnchor(OrigamiDirection direction) {
     switch (direction) {
-        case OrigamiDirectionFromRight: return {1.0, 0.5};
-        case OrigamiDirectionFromLeft: return {0.0, 0.5};
-        case OrigamiDirectionFromBottom: return {0.5, 0.0};
-        case OrigamiDirectionFromTop: return {0.5, 1.0};
+    case OrigamiDirectionFromRight: return {1.0, 0.5};
+    case OrigamiDirectionFromLeft: return {0.0, 0.5};
+    case OrigamiDirectionFromBottom: return {0.5, 0.0};
+    case OrigamiDirectionFromTop: return {0.5, 1.0};
     }
     return {0.0, 0.5};
 }
@@ -69,10 +67,10 @@ bool origamiCutsAlongWidth(OrigamiDirection direction) {
 
 QPointF origamiShowOffset(OrigamiDirection direction, const QSizeF& panelSize) {
     switch (direction) {
-        case OrigamiDirectionFromRight: return {-panelSize.width(), 0.0};
-        case OrigamiDirectionFromLeft: return {panelSize.width(), 0.0};
-        case OrigamiDirectionFromBottom: return {0.0, panelSize.height()};
-        case OrigamiDirectionFromTop: return {0.0, -panelSize.height()};
+    case OrigamiDirectionFromRight: return {-panelSize.width(), 0.0};
+    case OrigamiDirectionFromLeft: return {panelSize.width(), 0.0};
+    case OrigamiDirectionFromBottom: return {0.0, panelSize.height()};
+    case OrigamiDirectionFromTop: return {0.0, -panelSize.height()};
     }
     return {};
 }
@@ -93,16 +91,17 @@ QList<OrigamiStrip> origamiStrips(OrigamiDirection direction, const QSizeF& pane
     const double s = (origamiCutsAlongWidth(direction) ? width : height) / double(count);
     // The first strip turns towards the inside of the fold, every later one back against its
     // neighbour; the sign of the first follows the side the panel comes from.
-    const double first = (direction == OrigamiDirectionFromLeft || direction == OrigamiDirectionFromTop) ? kPi / 2 : -kPi / 2;
+    const double first =
+        (direction == OrigamiDirectionFromLeft || direction == OrigamiDirectionFromTop) ? kPi / 2 : -kPi / 2;
     const double odd = first > 0 ? -kPi : kPi;
     strips.reserve(count);
     for (int i = 0; i < count; ++i) {
         OrigamiStrip strip;
         switch (direction) {
-            case OrigamiDirectionFromRight: strip.rect = QRectF(width - (i + 1) * s, 0, s, height); break;
-            case OrigamiDirectionFromLeft: strip.rect = QRectF(i * s, 0, s, height); break;
-            case OrigamiDirectionFromBottom: strip.rect = QRectF(0, i * s, width, s); break;
-            case OrigamiDirectionFromTop: strip.rect = QRectF(0, height - (i + 1) * s, width, s); break;
+        case OrigamiDirectionFromRight: strip.rect = QRectF(width - (i + 1) * s, 0, s, height); break;
+        case OrigamiDirectionFromLeft: strip.rect = QRectF(i * s, 0, s, height); break;
+        case OrigamiDirectionFromBottom: strip.rect = QRectF(0, i * s, width, s); break;
+        case OrigamiDirectionFromTop: strip.rect = QRectF(0, height - (i + 1) * s, width, s); break;
         }
         // Counted from the picture's left or bottom edge by whole strips, never by dividing the
         // strip's place by its size, which lands just under a whole number for some fold counts.
@@ -140,8 +139,8 @@ OrigamiJoint origamiJoint(const OrigamiStrip& strip, const QSizeF& imageSize, co
         joint.jointPosition = QPointF(w / 2, y + h);
     }
     joint.stripSize = QSizeF(w, h);
-    joint.stripPosition = alongWidth ? QPointF(joint.jointSize.width() * ax, h / 2)
-                                     : QPointF(w / 2, joint.jointSize.height() * ay);
+    joint.stripPosition =
+        alongWidth ? QPointF(joint.jointSize.width() * ax, h / 2) : QPointF(w / 2, joint.jointSize.height() * ay);
 
     // The strip's part of the bitmap; a picture without width has no scale and gives nothing.
     if (imageSize.width() > 0 && !pixelSize.isEmpty()) {
@@ -175,8 +174,8 @@ QList<OrigamiJoint> origamiJoints(OrigamiDirection direction, const QSizeF& imag
     if (imageSize.isEmpty() || pixelSize.isEmpty()) return joints;
     const QPointF anchor = origamiAnchor(direction);
     for (const OrigamiStrip& strip : origamiStrips(direction, imageSize, folds)) {
-        joints.append(origamiJoint(strip, imageSize, pixelSize, anchor, show ? strip.angle : 0.0,
-                                   show ? 0.0 : strip.angle));
+        joints.append(
+            origamiJoint(strip, imageSize, pixelSize, anchor, show ? strip.angle : 0.0, show ? 0.0 : strip.angle));
     }
     return joints;
 }

@@ -71,8 +71,8 @@ struct OrigamiJoint {
     bool rotatesAboutY;  // strips cut along the width turn about the y axis, the others about x
     double startAngle;
     double endAngle;
-    QPointF shadowStart;  // the black end of the shadow, in unit coordinates of the strip
-    QPointF shadowEnd;    // its clear end
+    QPointF shadowStart;   // the black end of the shadow, in unit coordinates of the strip
+    QPointF shadowEnd;     // its clear end
     double shadowOpacity;  // the shadow's strength when the strip is fully folded
     double startShadowOpacity;
     double endShadowOpacity;

@@ -49,7 +49,8 @@ void OrigamiOverlay::paintEvent(QPaintEvent*) {
         if (!pieces_[i].isNull()) painter.drawImage(bounds, pieces_[i]);
         const double shadow = origamiShadowOpacityAt(joint, progress_);
         if (shadow <= 0.0) continue;
-        QLinearGradient gradient(stripPoint(joint.shadowStart, joint.stripSize), stripPoint(joint.shadowEnd, joint.stripSize));
+        QLinearGradient gradient(stripPoint(joint.shadowStart, joint.stripSize),
+                                 stripPoint(joint.shadowEnd, joint.stripSize));
         gradient.setColorAt(0.0, Qt::black);
         gradient.setColorAt(1.0, shadowGroundColor());
         painter.setOpacity(shadow);

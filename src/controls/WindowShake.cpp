@@ -35,7 +35,8 @@ std::unique_ptr<QVariantAnimation> shakeAnimationWith(const QRectF& frame, int n
         animation->setEndValue(keyframes.front().toPoint());
     } else {
         const qsizetype last = keyframes.size() - 1;
-        for (qsizetype k = 0; k <= last; ++k) animation->setKeyValueAt(double(k) / double(last), keyframes[k].toPoint());
+        for (qsizetype k = 0; k <= last; ++k)
+            animation->setKeyValueAt(double(k) / double(last), keyframes[k].toPoint());
     }
     animation->setDuration(qMax(0, qRound(duration * 1000.0)));
     return animation;

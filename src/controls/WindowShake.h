@@ -27,8 +27,7 @@ QList<QPointF> shakeKeyframes(const QRectF& frame, int numbers, double vigour);
 
 // An animation of QPoint origins through shakeKeyframes, evenly spaced in time, lasting duration
 // seconds. It has no target: the caller moves the window on valueChanged.
-std::unique_ptr<QVariantAnimation> shakeAnimationWith(const QRectF& frame, int numbers, double duration,
-                                                      double vigour);
+std::unique_ptr<QVariantAnimation> shakeAnimationWith(const QRectF& frame, int numbers, double duration, double vigour);
 std::unique_ptr<QVariantAnimation> defaultShakeAnimation(const QRectF& frame);
 
 void shake(QWidget* window);

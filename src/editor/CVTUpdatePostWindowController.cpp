@@ -70,7 +70,9 @@ QLabel* makeLabel(const char* key, QWidget* parent) {
 
 CVTUpdatePostWindowController::CVTUpdatePostWindowController(AppContext& context, const PostDraft& draft,
                                                              CVTUpdateType updateType)
-    : client_(context.apiClient()), draft_(draft), updateType_(updateType),
+    : client_(context.apiClient()),
+      draft_(draft),
+      updateType_(updateType),
       localSuggestTags_(Tag::allTagTitles(context.objectStore())) {}
 
 CVTUpdatePostWindowController::~CVTUpdatePostWindowController() {
@@ -216,10 +218,8 @@ void CVTUpdatePostWindowController::fillFields() {
         if (suite->boolForKey(KCVTDefaultsSetPostUnread)) toReadCheckbox_->setChecked(true);
     }
     fillTagFields();
-    if (!draft_.title.value_or(QString()).isEmpty())
-        tagField_->setFocus(Qt::OtherFocusReason);
-    else
-        urlField_->setFocus(Qt::OtherFocusReason);
+    if (!draft_.title.value_or(QString()).isEmpty()) tagField_->setFocus(Qt::OtherFocusReason);
+    else urlField_->setFocus(Qt::OtherFocusReason);
 }
 
 void CVTUpdatePostWindowController::fillTagFields() {
@@ -235,10 +235,8 @@ bool CVTUpdatePostWindowController::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (KeyPosition::keyCode(*key) == KeyPosition::Tab) {
             const bool backwards = key->modifiers().testFlag(Qt::ShiftModifier) || key->key() == Qt::Key_Backtab;
-            if (backwards)
-                titleField_->setFocus(Qt::BacktabFocusReason);
-            else
-                tagField_->setFocus(Qt::TabFocusReason);
+            if (backwards) titleField_->setFocus(Qt::BacktabFocusReason);
+            else tagField_->setFocus(Qt::TabFocusReason);
             return true;
         }
     }

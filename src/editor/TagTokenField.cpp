@@ -56,8 +56,7 @@ TagTokenField::TagTokenField(QWidget* parent) : QFrame(parent) {
 
     connect(lineEdit_, &QLineEdit::textEdited, this, &TagTokenField::textEdited);
     connect(lineEdit_, &QLineEdit::returnPressed, this, &TagTokenField::commitPendingText);
-    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
-            &TagTokenField::completionActivated);
+    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, &TagTokenField::completionActivated);
     relayout();
 }
 
@@ -142,8 +141,9 @@ void TagTokenField::rebuildChips() {
         auto* chip = new QLabel(this);
         chip->setTextFormat(Qt::PlainText);
         chip->setText(displayText(token));
-        chip->setStyleSheet(QStringLiteral("QLabel { background: #d5dbdb; color: #2c3e50; border-radius: 7px;"
-                                           " padding: 0px 6px; }"));
+        chip->setStyleSheet(
+            QStringLiteral("QLabel { background: #d5dbdb; color: #2c3e50; border-radius: 7px;"
+                           " padding: 0px 6px; }"));
         chip->adjustSize();
         chip->show();
         chips_.append(chip);

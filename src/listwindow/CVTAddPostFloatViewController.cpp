@@ -1,9 +1,9 @@
 #include "listwindow/CVTAddPostFloatViewController.h"
 
-#include "listwindow/FilledView.h"
-#include "listwindow/CVTAddPostFloatViewControllerDelegate.h"
-#include "listwindow/ListWindowLayout.h"
 #include "controls/DisplayText.h"
+#include "listwindow/CVTAddPostFloatViewControllerDelegate.h"
+#include "listwindow/FilledView.h"
+#include "listwindow/ListWindowLayout.h"
 #include "platform/StringTable.h"
 
 #include <QEvent>
@@ -54,9 +54,9 @@ CVTAddPostFloatViewController::CVTAddPostFloatViewController(const QString& url,
     addBtn_ = new QPushButton(StringTable::text("Button_Add"), view_);
     addBtn_->setFocusPolicy(Qt::NoFocus);
     addBtn_->setCursor(Qt::PointingHandCursor);
-    addBtn_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,0.8);"
-        " border-radius: 4px; }"));
+    addBtn_->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,0.8);"
+                       " border-radius: 4px; }"));
     connect(addBtn_, &QPushButton::clicked, this, &CVTAddPostFloatViewController::add);
 
     view_->resize(375, kHeight);

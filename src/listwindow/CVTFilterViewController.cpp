@@ -1,8 +1,8 @@
 #include "listwindow/CVTFilterViewController.h"
 
-#include "listwindow/FilledView.h"
-#include "listwindow/CVTFilterViewControllerDelegate.h"
 #include "controls/HNRoundButton.h"
+#include "listwindow/CVTFilterViewControllerDelegate.h"
+#include "listwindow/FilledView.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>

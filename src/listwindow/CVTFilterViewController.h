@@ -1,7 +1,7 @@
 #pragma once
 
-#include "listwindow/FilterBarLayout.h"
 #include "controls/HNRoundButton.h"
+#include "listwindow/FilterBarLayout.h"
 
 #include <QColor>
 #include <QObject>

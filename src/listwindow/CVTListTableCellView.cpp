@@ -1,9 +1,9 @@
 #include "listwindow/CVTListTableCellView.h"
 
-#include "listwindow/CVTListTableRowView.h"
-#include "listwindow/ListImages.h"
 #include "controls/DisplayText.h"
 #include "controls/HNRoundButton.h"
+#include "listwindow/CVTListTableRowView.h"
+#include "listwindow/ListImages.h"
 #include "store/Entities.h"
 #include "store/StringHelpers.h"
 
@@ -63,9 +63,7 @@ QPixmap unreadMarkImage() {
     return image;
 }
 
-QString countText(std::optional<double> count) {
-    return count ? QString::number(qint64(*count)) : QString();
-}
+QString countText(std::optional<double> count) { return count ? QString::number(qint64(*count)) : QString(); }
 
 }  // namespace
 
@@ -93,8 +91,8 @@ CVTListTableCellView::CVTListTableCellView(bool repoCell, QWidget* parent) : QWi
     }
 }
 
-void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::function<void(const QString&)>& clickTag,
-                                     int shortcutHint) {
+void CVTListTableCellView::configure(const Post& post, bool showUrl,
+                                     const std::function<void(const QString&)>& clickTag, int shortcutHint) {
     const QString title = displayText(post.title().value_or(QString()));
     QString tooltip = title;
     const std::optional<QString> desc = post.desc();
@@ -102,7 +100,9 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
         tooltip += QStringLiteral("\n\n") + displayText(*desc, DisplayLines::Kept, kDescriptionLength);
     }
     // Tooltips are rich text when they look like it: outside text is always escaped first.
-    const QString escapedTooltip = tooltip.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(tooltip.toHtmlEscaped());
+    const QString escapedTooltip =
+        tooltip.isEmpty() ? QString()
+                          : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(tooltip.toHtmlEscaped());
 
     unreadView_->setVisible(post.toread().value_or(false));
 
@@ -138,7 +138,8 @@ void CVTListTableCellView::configure(const Post& post, bool showUrl, const std::
     for (const Tag* tag : post.tags()) {
         const std::optional<QString> tagTitle = tag->title();
         if (!tagTitle || tagTitle->isEmpty()) continue;
-        auto* pill = new HNRoundButton(*tagTitle, QRect(x, 0, 0, 17), QColor(22, 160, 133), QColor(236, 240, 241), 7, tagPanel_);
+        auto* pill =
+            new HNRoundButton(*tagTitle, QRect(x, 0, 0, 17), QColor(22, 160, 133), QColor(236, 240, 241), 7, tagPanel_);
         const QString text = *tagTitle;
         connect(pill, &HNRoundButton::clicked, this, [clickTag, text] {
             if (clickTag) clickTag(text);

@@ -125,7 +125,8 @@ void CVTTableView::scrollRowToVisible(int row) {
     if (rect.isNull()) return;
     QScrollBar* bar = verticalScrollBar();
     if (rect.top() < 0) bar->setValue(bar->value() + rect.top());
-    else if (rect.bottom() >= viewport()->height()) bar->setValue(bar->value() + rect.bottom() - viewport()->height() + 1);
+    else if (rect.bottom() >= viewport()->height())
+        bar->setValue(bar->value() + rect.bottom() - viewport()->height() + 1);
 }
 
 void CVTTableView::resizeEvent(QResizeEvent* event) {

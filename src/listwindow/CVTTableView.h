@@ -48,7 +48,7 @@ public:
     int selectedRow() const { return selectedRow_; }
     void selectRow(int row);  // -1 clears
     void scrollRowToVisible(int row);
-    int rowAt(int y) const;   // viewport coordinates; -1 below the last row
+    int rowAt(int y) const;          // viewport coordinates; -1 below the last row
     QRect rectOfRow(int row) const;  // viewport coordinates
     // The rows in view, first and last; an empty list gives {0, -1}.
     std::pair<int, int> visibleRows() const;
@@ -85,7 +85,7 @@ private:
 
     CVTTableViewDataSource* source_ = nullptr;
     CVTTableViewKeyEventDelegate* keyEventDelegate_ = nullptr;
-    std::vector<int> offsets_{0};  // offsets_[row] is the row's top; the last one the total height
+    std::vector<int> offsets_{0};    // offsets_[row] is the row's top; the last one the total height
     std::map<int, QWidget*> shown_;  // row -> cell
     QHash<QString, std::vector<QWidget*>> pool_;
     QHash<QWidget*, QString> identifiers_;

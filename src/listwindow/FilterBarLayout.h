@@ -11,7 +11,7 @@ namespace corvat {
 // downwards by a row at a time, so a pill keeps its place when the bar grows or shrinks.
 class FilterBarLayout final {
 public:
-    static constexpr int kFirstX = 10;        // x of the first pill of every row
+    static constexpr int kFirstX = 10;  // x of the first pill of every row
     static constexpr int kPillHeight = 18;
     static constexpr int kRowPitch = 25;
     static constexpr int kBottomRowY = 7;     // a row's pills, measured from the bar's bottom edge

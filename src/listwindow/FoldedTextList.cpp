@@ -23,8 +23,9 @@ inline std::size_t placeOf(const std::vector<std::uint32_t>& starts, std::size_t
         low += step;
         step *= 2;
     }
-    const auto next = std::upper_bound(starts.begin() + std::ptrdiff_t(low),
-                                       starts.begin() + std::ptrdiff_t(std::min(texts, low + step)), std::uint32_t(offset));
+    const auto next =
+        std::upper_bound(starts.begin() + std::ptrdiff_t(low),
+                         starts.begin() + std::ptrdiff_t(std::min(texts, low + step)), std::uint32_t(offset));
     return std::size_t(next - starts.begin()) - 1;
 }
 
@@ -34,7 +35,8 @@ inline bool middleMatches(const char* at, std::string_view needle) {
 
 // Takes a hit at offset: the place of its text when the whole needle lies in that text. Moves
 // offset on to where the search goes on: the next text after a hit, the next byte otherwise.
-inline bool takeHit(const std::vector<std::uint32_t>& starts, std::size_t& offset, std::size_t length, std::size_t& place) {
+inline bool takeHit(const std::vector<std::uint32_t>& starts, std::size_t& offset, std::size_t length,
+                    std::size_t& place) {
     place = placeOf(starts, offset, place);
     const std::size_t terminator = starts[place + 1] - 1;
     if (offset + length <= terminator) {
@@ -76,7 +78,8 @@ void findAllWith(const std::string& text, const std::vector<std::uint32_t>& star
             if (offset < base + Width) offset = base + Width;
             continue;
         }
-        if (begin[offset] == needle.front() && begin[offset + length - 1] == needle.back() && middleMatches(begin + offset, needle)) {
+        if (begin[offset] == needle.front() && begin[offset + length - 1] == needle.back() &&
+            middleMatches(begin + offset, needle)) {
             if (takeHit(starts, offset, length, place)) places.push_back(std::uint32_t(place));
         } else {
             ++offset;
@@ -85,16 +88,19 @@ void findAllWith(const std::string& text, const std::vector<std::uint32_t>& star
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"), flatten)) void findAllAvx2(const std::string& text, const std::vector<std::uint32_t>& starts,
-                                                 std::string_view needle, std::vector<std::uint32_t>& places) {
+__attribute__((target("avx2"), flatten)) void findAllAvx2(const std::string& text,
+                                                          const std::vector<std::uint32_t>& starts,
+                                                          std::string_view needle, std::vector<std::uint32_t>& places) {
     const __m256i first = _mm256_set1_epi8(needle.front());
     const __m256i tail = _mm256_set1_epi8(needle.back());
     const std::size_t back = needle.size() - 1;
-    findAllWith<32>(text, starts, needle, places, [&](const char* at) __attribute__((target("avx2"))) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + back));
-        return std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, tail)))));
-    });
+    findAllWith<32>(
+        text, starts, needle, places, [&](const char* at) __attribute__((target("avx2"))) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + back));
+            return std::uint64_t(std::uint32_t(
+                _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, tail)))));
+        });
 }
 
 void findAllSse2(const std::string& text, const std::vector<std::uint32_t>& starts, std::string_view needle,
@@ -105,11 +111,13 @@ void findAllSse2(const std::string& text, const std::vector<std::uint32_t>& star
     findAllWith<16>(text, starts, needle, places, [&](const char* at) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + back));
-        return std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, tail)))));
+        return std::uint64_t(
+            std::uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, tail)))));
     });
 }
 
-using Finder = void (*)(const std::string&, const std::vector<std::uint32_t>&, std::string_view, std::vector<std::uint32_t>&);
+using Finder = void (*)(const std::string&, const std::vector<std::uint32_t>&, std::string_view,
+                        std::vector<std::uint32_t>&);
 Finder pickFinder() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") ? findAllAvx2 : findAllSse2;

@@ -98,9 +98,7 @@ QHash<QString, QIcon>& icons() {
 
 }  // namespace
 
-QString ListImages::hintName(int number) {
-    return QStringLiteral("shortcut-%1").arg(number);
-}
+QString ListImages::hintName(int number) { return QStringLiteral("shortcut-%1").arg(number); }
 
 QPixmap ListImages::pixmap(const QString& name) {
     auto found = pixmaps().find(name);

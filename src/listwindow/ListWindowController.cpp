@@ -1,13 +1,13 @@
 #include "listwindow/ListWindowController.h"
 
+#include "controls/DisplayText.h"
+#include "controls/TitleBarWindow.h"
+#include "controls/WindowCentering.h"
 #include "listwindow/CVTListTableRowView.h"
 #include "listwindow/FoldQueue.h"
 #include "listwindow/ListImages.h"
 #include "listwindow/PasteboardUrlOffer.h"
 #include "listwindow/TagListViewController.h"
-#include "controls/DisplayText.h"
-#include "controls/TitleBarWindow.h"
-#include "controls/WindowCentering.h"
 #include "platform/StringTable.h"
 #include "store/AppContext.h"
 #include "store/Entities.h"
@@ -29,11 +29,7 @@ constexpr int kDesignBarWidth = 375;  // the bar width the search field and butt
 }  // namespace
 
 ListWindowController::ListWindowController(AppContext& context, QObject* parent, ListWindowTiming timing)
-    : ListWindow(parent),
-      store_(context.objectStore()),
-      saver_(context),
-      timing_(timing),
-      folds_(new FoldQueue(this)) {
+    : ListWindow(parent), store_(context.objectStore()), saver_(context), timing_(timing), folds_(new FoldQueue(this)) {
     windowDidLoad();
 }
 
@@ -61,8 +57,9 @@ void ListWindowController::initWindowUI() {
     window->resize(kDesignBarWidth, 640);
     window->setMinimumSize(kDesignBarWidth, 300);
     // The bar is a band in the list's colour that holds the search field and the tag button.
-    window->setBarDrawHandler(
-        [](QPainter& painter, const QRect& bounds) { painter.fillRect(bounds, CVTListTableRowView::backgroundColor()); });
+    window->setBarDrawHandler([](QPainter& painter, const QRect& bounds) {
+        painter.fillRect(bounds, CVTListTableRowView::backgroundColor());
+    });
     barView_ = window->barView();
     barView_->installEventFilter(this);
     // The content's children are placed by hand: the folds move the list, and a layout would
@@ -138,17 +135,11 @@ void ListWindowController::show() {
     mainWindow_->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
-void ListWindowController::showAndCenter() {
-    showWindowAndCenterIt(mainWindow_.get());
-}
+void ListWindowController::showAndCenter() { showWindowAndCenterIt(mainWindow_.get()); }
 
-void ListWindowController::close() {
-    mainWindow_->hide();
-}
+void ListWindowController::close() { mainWindow_->hide(); }
 
-bool ListWindowController::isMainWindow() const {
-    return mainWindow_ && mainWindow_->isActiveWindow();
-}
+bool ListWindowController::isMainWindow() const { return mainWindow_ && mainWindow_->isActiveWindow(); }
 
 void ListWindowController::reloadData() {
     reloadList();

@@ -218,16 +218,16 @@ private:
     QLineEdit* searchField_ = nullptr;
     QPushButton* tagButton_ = nullptr;
     QProgressBar* indicator_ = nullptr;
-    std::unique_ptr<PostListSource> rows_;  // made with the table, at load
-    PostRowActions* actions_ = nullptr;     // a child, made at load
+    std::unique_ptr<PostListSource> rows_;        // made with the table, at load
+    PostRowActions* actions_ = nullptr;           // a child, made at load
     TagListViewController* tagListVC_ = nullptr;  // a child, made at load
     QPointer<CVTFilterViewController> filterVC_;
-    FoldQueue* folds_ = nullptr;                  // a child
-    PasteboardUrlOffer* offer_ = nullptr;         // a child, made at load
+    FoldQueue* folds_ = nullptr;           // a child
+    PasteboardUrlOffer* offer_ = nullptr;  // a child, made at load
     bool isVisibale_ = false;
     bool isAnimating_ = false;
-    bool tagViewWanted_ = false;  // the running toggle ends with the panel shown
-    bool barSettled_ = false;     // the bar that is up has unfolded
+    bool tagViewWanted_ = false;                  // the running toggle ends with the panel shown
+    bool barSettled_ = false;                     // the bar that is up has unfolded
     ListWindowKeyMonitor* keyMonitor_ = nullptr;  // a child, made at load
     QObject* eventMonitor_ = nullptr;
 };

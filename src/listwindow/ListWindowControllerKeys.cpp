@@ -3,8 +3,8 @@
 
 #include "listwindow/ListWindowController.h"
 
-#include "listwindow/ListWindowKeyMonitor.h"
 #include "listwindow/ListImages.h"
+#include "listwindow/ListWindowKeyMonitor.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -31,9 +31,7 @@ void ListWindowController::initKeyEventMonitor() {
     eventMonitor_ = keyMonitor_;
 }
 
-void ListWindowController::windowDidBecomeKey() {
-    initKeyEventMonitor();
-}
+void ListWindowController::windowDidBecomeKey() { initKeyEventMonitor(); }
 
 void ListWindowController::windowDidResignKey() {
     if (!eventMonitor_) return;
@@ -41,17 +39,11 @@ void ListWindowController::windowDidResignKey() {
     eventMonitor_ = nullptr;
 }
 
-void ListWindowController::blankPressedInTableView(CVTTableView*) {
-    editPost();
-}
+void ListWindowController::blankPressedInTableView(CVTTableView*) { editPost(); }
 
-void ListWindowController::enterPressedInTableView(CVTTableView*) {
-    enterPressedInTableView();
-}
+void ListWindowController::enterPressedInTableView(CVTTableView*) { enterPressedInTableView(); }
 
-void ListWindowController::deletePressedInTableView(CVTTableView*) {
-    deletePressedInTableView();
-}
+void ListWindowController::deletePressedInTableView(CVTTableView*) { deletePressedInTableView(); }
 
 void ListWindowController::commandFPressedInTableView(CVTTableView*) {
     searchField_->setFocus(Qt::ShortcutFocusReason);
@@ -74,19 +66,13 @@ void ListWindowController::moveToBottomPressedInTableView(CVTTableView*) {
     listTableView_->scrollRowToVisible(last);
 }
 
-void ListWindowController::commandCPressedInTableView(CVTTableView*) {
-    copyShareUrl();
-}
+void ListWindowController::commandCPressedInTableView(CVTTableView*) { copyShareUrl(); }
 
 void ListWindowController::commandRPressedInTableView(CVTTableView*) {}
 
-void ListWindowController::commandNPressedInTableView(CVTTableView*) {
-    emit addPostRequested();
-}
+void ListWindowController::commandNPressedInTableView(CVTTableView*) { emit addPostRequested(); }
 
-void ListWindowController::commandTPressedInTableView(CVTTableView*) {
-    toggleTagView();
-}
+void ListWindowController::commandTPressedInTableView(CVTTableView*) { toggleTagView(); }
 
 void ListWindowController::commandNumberRPressedInTableView(CVTTableView* table, int number) {
     if (number < 0 || number > kHintedRows) return;
@@ -100,13 +86,9 @@ void ListWindowController::commandNumberRPressedInTableView(CVTTableView* table,
     enterPressedInTableView(listTableView_);
 }
 
-void ListWindowController::commandKeyDown() {
-    displayShortcutHint();
-}
+void ListWindowController::commandKeyDown() { displayShortcutHint(); }
 
-void ListWindowController::commandKeyUp() {
-    dismissShotcutHint();
-}
+void ListWindowController::commandKeyUp() { dismissShotcutHint(); }
 
 void ListWindowController::displayShortcutHint() {
     rows_->setShowShortcutHint(true);
@@ -118,8 +100,6 @@ void ListWindowController::dismissShortcutHint() {
     tagButton_->setIcon(ListImages::icon(QStringLiteral("Menu")));
 }
 
-void ListWindowController::dismissShotcutHint() {
-    dismissShortcutHint();
-}
+void ListWindowController::dismissShotcutHint() { dismissShortcutHint(); }
 
 }  // namespace corvat

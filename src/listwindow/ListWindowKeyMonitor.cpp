@@ -20,11 +20,20 @@ using K = KeyPosition;
 
 // The digit keys of the main row and the numbers they stand for.
 constexpr std::array<std::pair<int, int>, 10> kDigitKeys{{
-    {K::Digit1, 1}, {K::Digit2, 2}, {K::Digit3, 3}, {K::Digit4, 4}, {K::Digit6, 6},
-    {K::Digit5, 5}, {K::Digit7, 7}, {K::Digit8, 8}, {K::Digit9, 9}, {K::Digit0, 10},
+    {K::Digit1, 1},
+    {K::Digit2, 2},
+    {K::Digit3, 3},
+    {K::Digit4, 4},
+    {K::Digit6, 6},
+    {K::Digit5, 5},
+    {K::Digit7, 7},
+    {K::Digit8, 8},
+    {K::Digit9, 9},
+    {K::Digit0, 10},
 }};
 
-constexpr std::uint32_t kAnyModifier = K::Command | K::Shift | K::CapsLock | K::Control | K::Option | K::Help | K::Function;
+constexpr std::uint32_t kAnyModifier =
+    K::Command | K::Shift | K::CapsLock | K::Control | K::Option | K::Help | K::Function;
 
 }  // namespace
 
@@ -58,7 +67,8 @@ bool ListWindowKeyMonitor::handle(const QKeyEvent& event, bool modifierChange) {
         return true;
     }
     if (!(flags & kAnyModifier)) {
-        if (modifierChange || code == K::Space || code == K::Return || code == K::Delete || textInputHasFocus()) return false;
+        if (modifierChange || code == K::Space || code == K::Return || code == K::Delete || textInputHasFocus())
+            return false;
         return redirectToSearchField(event);
     }
     if (flags & K::Shift) {

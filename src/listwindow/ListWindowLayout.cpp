@@ -42,12 +42,12 @@ Axis resizeAxis(int start, int length, int oldParent, int newParent, bool flexSt
 }  // namespace
 
 QRect ListWindowLayout::resized(const QRect& frame, Springs springs, const QSize& oldSize, const QSize& newSize) {
-    const Axis x = resizeAxis(frame.x(), frame.width(), oldSize.width(), newSize.width(),
-                              springs.testFlag(FlexibleLeftMargin), springs.testFlag(FlexibleWidth),
-                              springs.testFlag(FlexibleRightMargin));
-    const Axis y = resizeAxis(frame.y(), frame.height(), oldSize.height(), newSize.height(),
-                              springs.testFlag(FlexibleTopMargin), springs.testFlag(FlexibleHeight),
-                              springs.testFlag(FlexibleBottomMargin));
+    const Axis x =
+        resizeAxis(frame.x(), frame.width(), oldSize.width(), newSize.width(), springs.testFlag(FlexibleLeftMargin),
+                   springs.testFlag(FlexibleWidth), springs.testFlag(FlexibleRightMargin));
+    const Axis y =
+        resizeAxis(frame.y(), frame.height(), oldSize.height(), newSize.height(), springs.testFlag(FlexibleTopMargin),
+                   springs.testFlag(FlexibleHeight), springs.testFlag(FlexibleBottomMargin));
     return QRect(x.start, y.start, x.length, y.length);
 }
 

@@ -9,7 +9,8 @@ namespace corvat {
 QSet<qint64> PlainPostScan::search(const ObjectStore& store, const QString& keyword) {
     QSet<qint64> found;
     if (keyword.isEmpty()) {
-        for (const auto& post : store.fetchAllSorted(kPostEntity, Post::kCreatedTime, false)) found.insert(post->objectId());
+        for (const auto& post : store.fetchAllSorted(kPostEntity, Post::kCreatedTime, false))
+            found.insert(post->objectId());
         return found;
     }
     for (const QString& typed : WordTokenizer::arrayWithWordTokenize(keyword)) {
@@ -20,10 +21,12 @@ QSet<qint64> PlainPostScan::search(const ObjectStore& store, const QString& keyw
             const QString* title = object.textPointer(attribute);
             return title && title->normalized(QString::NormalizationForm_C).contains(token, Qt::CaseInsensitive);
         };
-        for (const auto& tag : store.fetchAllMatching(kTagEntity, [&](const ManagedObject& o) { return titleContains(o, Tag::kTitle); })) {
+        for (const auto& tag : store.fetchAllMatching(
+                 kTagEntity, [&](const ManagedObject& o) { return titleContains(o, Tag::kTitle); })) {
             for (const ManagedObject* post : tag->toMany(Tag::kPosts)) found.insert(post->objectId());
         }
-        for (const auto& post : store.fetchAllMatching(kPostEntity, [&](const ManagedObject& o) { return titleContains(o, Post::kTitle); })) {
+        for (const auto& post : store.fetchAllMatching(
+                 kPostEntity, [&](const ManagedObject& o) { return titleContains(o, Post::kTitle); })) {
             found.insert(post->objectId());
         }
     }

@@ -42,9 +42,7 @@ void PostRowActions::open(const std::shared_ptr<Post>& post) {
     }
 }
 
-void PostRowActions::enterPressed() {
-    open(rows_.selectedPost());
-}
+void PostRowActions::enterPressed() { open(rows_.selectedPost()); }
 
 void PostRowActions::openBookmark(int row) {
     if (row >= 0) open(rows_.items().post(std::size_t(row)));
@@ -111,7 +109,8 @@ void PostRowActions::copySVNURL() {
 }
 
 void PostRowActions::copyCloneURL() {
-    if (const auto post = rows_.selectedPost(); post && post->repo()) writeObjectsToPasteboard(post->repo()->cloneUrl());
+    if (const auto post = rows_.selectedPost(); post && post->repo())
+        writeObjectsToPasteboard(post->repo()->cloneUrl());
 }
 
 QMenu* PostRowActions::menuForPost(const std::shared_ptr<Post>& post) {
@@ -156,8 +155,7 @@ QMenu* PostRowActions::sharingMenu(const QVariantList& items, QWidget* parent) {
     return menu;
 }
 
-void PostRowActions::actOnMenuPost(const ObjectHandle<Post>& post,
-                                         void (PostRowActions::*action)()) {
+void PostRowActions::actOnMenuPost(const ObjectHandle<Post>& post, void (PostRowActions::*action)()) {
     // The entry acts on the bookmark the menu was made for, wherever a reload has moved its row;
     // a bookmark deleted meanwhile, or no longer listed, is left alone.
     if (rows_.selectRowOf(post)) (this->*action)();

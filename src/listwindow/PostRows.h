@@ -9,7 +9,6 @@
 
 namespace corvat {
 
-
 // The list's rows: bookmarks by handle, in display order. A row whose bookmark was deleted
 // meanwhile gives nothing. Cheap to make for 100,000 rows: the handles live in a table shared
 // with the index that made the rows, and each row is a place in it.
@@ -23,7 +22,9 @@ public:
 
     std::size_t size() const { return places_.size(); }
     bool empty() const { return places_.empty(); }
-    ObjectHandle<Post> handle(std::size_t row) const { return row < places_.size() ? (*table_)[places_[row]] : ObjectHandle<Post>(); }
+    ObjectHandle<Post> handle(std::size_t row) const {
+        return row < places_.size() ? (*table_)[places_[row]] : ObjectHandle<Post>();
+    }
     std::shared_ptr<Post> post(std::size_t row) const { return handle(row).get(); }
     // The row showing the bookmark of the handle, if it is listed and not deleted.
     std::optional<std::size_t> rowOf(const ObjectHandle<Post>& bookmark) const;

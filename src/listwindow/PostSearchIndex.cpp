@@ -90,7 +90,8 @@ ObjectHandle<T> handleOf(const ObjectStore::ObjectPtr& object) {
 FoldedTextList foldAll(std::vector<QString>& titles) {
     constexpr std::size_t kPerThread = 16384;
     const std::size_t count = titles.size();
-    const std::size_t threads = std::clamp<std::size_t>(std::min<std::size_t>(count / kPerThread, std::thread::hardware_concurrency()), 1, 8);
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::min<std::size_t>(count / kPerThread, std::thread::hardware_concurrency()), 1, 8);
     const auto foldRange = [&titles](std::size_t from, std::size_t to, FoldedTextList& list) {
         std::size_t bytes = 0;
         for (std::size_t k = from; k < to; ++k) bytes += std::size_t(titles[k].size()) + 1;
@@ -102,7 +103,8 @@ FoldedTextList foldAll(std::vector<QString>& titles) {
     };
     std::vector<FoldedTextList> parts(threads);
     parallelFor(int(threads), [&](int part, int n) {
-        foldRange(count * std::size_t(part) / std::size_t(n), count * std::size_t(part + 1) / std::size_t(n), parts[part]);
+        foldRange(count * std::size_t(part) / std::size_t(n), count * std::size_t(part + 1) / std::size_t(n),
+                  parts[part]);
     });
     if (threads == 1) return std::move(parts[0]);
     FoldedTextList all;
@@ -246,7 +248,8 @@ void PostSearchIndex::waitForTitles() {
 }
 
 std::uint32_t PostSearchIndex::placeOfPost(qint64 id) const {
-    if (id < 0 || std::size_t(id) >= positionById_.size() || positionById_[std::size_t(id)] == kNoPosition) return kNoPosition;
+    if (id < 0 || std::size_t(id) >= positionById_.size() || positionById_[std::size_t(id)] == kNoPosition)
+        return kNoPosition;
     return order_[positionById_[std::size_t(id)]];
 }
 
@@ -264,10 +267,10 @@ bool PostSearchIndex::applyPostChanges(const ObjectStore::ChangeSet& changes) {
     std::sort(gone.begin(), gone.end());
 
     // Changed bookmarks: their new key, title and tags, kept where they differ.
-    std::vector<std::uint32_t> moved;            // places whose key changed
-    std::vector<std::uint32_t> retitled;         // places whose folded title changed
+    std::vector<std::uint32_t> moved;     // places whose key changed
+    std::vector<std::uint32_t> retitled;  // places whose folded title changed
     FoldedTextList newTitles;
-    std::vector<std::uint32_t> retagged;         // places whose tags changed
+    std::vector<std::uint32_t> retagged;  // places whose tags changed
     std::vector<std::uint32_t> newTagStarts{0};
     std::vector<qint64> newTagIds;
     std::string folded;
@@ -293,7 +296,8 @@ bool PostSearchIndex::applyPostChanges(const ObjectStore::ChangeSet& changes) {
         tags.clear();
         for (const ManagedObject* tag : object->toMany(Post::kTags)) tags.push_back(tag->objectId());
         std::sort(tags.begin(), tags.end());  // a set: the order it enumerates in is no change
-        if (!std::equal(tags.begin(), tags.end(), tagIds_.begin() + tagStarts_[place], tagIds_.begin() + tagStarts_[place + 1])) {
+        if (!std::equal(tags.begin(), tags.end(), tagIds_.begin() + tagStarts_[place],
+                        tagIds_.begin() + tagStarts_[place + 1])) {
             retagged.push_back(place);
             newTagIds.insert(newTagIds.end(), tags.begin(), tags.end());
             newTagStarts.push_back(std::uint32_t(newTagIds.size()));
@@ -331,7 +335,8 @@ bool PostSearchIndex::applyPostChanges(const ObjectStore::ChangeSet& changes) {
         }
         ids.insert(ids.end(), added.ids.begin(), added.ids.end());
         keys.insert(keys.end(), added.keys.begin(), added.keys.end());
-        handles->insert(handles->end(), std::make_move_iterator(added.handles.begin()), std::make_move_iterator(added.handles.end()));
+        handles->insert(handles->end(), std::make_move_iterator(added.handles.begin()),
+                        std::make_move_iterator(added.handles.end()));
         ids_ = std::move(ids);
         keys_ = std::move(keys);
         handles_ = std::move(handles);
@@ -351,7 +356,8 @@ bool PostSearchIndex::applyPostChanges(const ObjectStore::ChangeSet& changes) {
             const bool changed = next < retagged.size() && retagged[next] == place;
             if (!reshaped || newPlace[place] != kNoPosition) {
                 if (changed) {
-                    ids.insert(ids.end(), newTagIds.begin() + newTagStarts[next], newTagIds.begin() + newTagStarts[next + 1]);
+                    ids.insert(ids.end(), newTagIds.begin() + newTagStarts[next],
+                               newTagIds.begin() + newTagStarts[next + 1]);
                 } else {
                     ids.insert(ids.end(), tagIds_.begin() + tagStarts_[place], tagIds_.begin() + tagStarts_[place + 1]);
                 }
@@ -444,7 +450,8 @@ bool PostSearchIndex::applyTagChanges(const ObjectStore::ChangeSet& changes) {
     bool retitled = false;
     for (const ObjectStore::ObjectPtr& object : changes.changed) {
         const qint64 id = object->objectId();
-        if (id < 0 || std::size_t(id) >= tagPlaceById_.size() || tagPlaceById_[std::size_t(id)] == kNoPosition) return rebuildTags();
+        if (id < 0 || std::size_t(id) >= tagPlaceById_.size() || tagPlaceById_[std::size_t(id)] == kNoPosition)
+            return rebuildTags();
         TagEntry& entry = tags_[tagPlaceById_[std::size_t(id)]];
         const QString* title = object->textPointer(Tag::kTitle);
         if (title ? entry.hasTitle && *title == entry.title : !entry.hasTitle) continue;
@@ -552,9 +559,10 @@ PostRows PostSearchIndex::rows(BaseRequest base, const QStringList& filterKeys, 
         return !found || found->contains(displayIds_[position]);
     };
     // Only the bookmarks of the rarest chosen tag can carry them all.
-    const ManagedObject* rarest = *std::min_element(tags.begin(), tags.end(), [](const ManagedObject* a, const ManagedObject* b) {
-        return a->toMany(Tag::kPosts).size() < b->toMany(Tag::kPosts).size();
-    });
+    const ManagedObject* rarest =
+        *std::min_element(tags.begin(), tags.end(), [](const ManagedObject* a, const ManagedObject* b) {
+            return a->toMany(Tag::kPosts).size() < b->toMany(Tag::kPosts).size();
+        });
     std::vector<std::uint32_t> positions;
     for (ManagedObject* post : rarest->toMany(Tag::kPosts)) {
         if (post->isDeleted()) continue;

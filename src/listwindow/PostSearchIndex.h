@@ -93,17 +93,17 @@ private:
     int reader_ = -1;
     // The bookmarks by place: ascending ids, the store's order.
     std::vector<qint64> ids_;
-    std::vector<std::uint64_t> keys_;             // where each sorts: newest first, no time last
-    std::vector<std::uint32_t> tagStarts_{0};     // each bookmark's tag ids in tagIds_
+    std::vector<std::uint64_t> keys_;          // where each sorts: newest first, no time last
+    std::vector<std::uint32_t> tagStarts_{0};  // each bookmark's tag ids in tagIds_
     std::vector<qint64> tagIds_;
     FoldedTextList titles_;
-    FoldedTextList spareTitles_;                  // the last titles_, kept for its memory
-    std::vector<QString> unfoldedTitles_;         // by place, while titleFolder_ folds them
-    std::thread titleFolder_;                     // titles_ and unfoldedTitles_ are its until it is joined
+    FoldedTextList spareTitles_;                      // the last titles_, kept for its memory
+    std::vector<QString> unfoldedTitles_;             // by place, while titleFolder_ folds them
+    std::thread titleFolder_;                         // titles_ and unfoldedTitles_ are its until it is joined
     std::shared_ptr<PostRows::HandleTable> handles_;  // replaced, never changed
     // The display order, and side by side for the walks of every keystroke: ids and untagged marks.
-    std::vector<std::uint32_t> order_;            // places, newest first
-    std::vector<std::uint32_t> positionById_;     // object id -> place in order_
+    std::vector<std::uint32_t> order_;         // places, newest first
+    std::vector<std::uint32_t> positionById_;  // object id -> place in order_
     std::vector<qint64> displayIds_;
     std::vector<std::uint8_t> displayUntagged_;
     // The tags by place: ascending ids.
@@ -112,7 +112,7 @@ private:
     std::vector<std::uint32_t> tagPlaceById_;
     std::vector<std::uint32_t> tagPostStarts_{0};  // each tag's bookmark ids in tagPostIds_
     std::vector<qint64> tagPostIds_;
-    std::vector<std::uint32_t> hits_;             // a search's places, kept for its memory
+    std::vector<std::uint32_t> hits_;  // a search's places, kept for its memory
 };
 
 }  // namespace corvat

@@ -7,12 +7,9 @@ namespace corvat {
 
 QString TagListItem::name() const {
     switch (kind) {
-    case Kind::All:
-        return StringTable::text("Tag_All");
-    case Kind::NoTag:
-        return StringTable::text("Tag_NO_Tag");
-    case Kind::Tag:
-        break;
+    case Kind::All: return StringTable::text("Tag_All");
+    case Kind::NoTag: return StringTable::text("Tag_NO_Tag");
+    case Kind::Tag: break;
     }
     return title;
 }
@@ -39,15 +36,13 @@ QVariant TagListItems::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const TagListItem& item = at(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        return item.name();
+    case Qt::DisplayRole: return item.name();
     case Qt::ToolTipRole: {
         const QString name = displayText(item.name());
         if (name.isEmpty()) return {};
         return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(name.toHtmlEscaped());
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -1,7 +1,7 @@
 #include "listwindow/TagListViewController.h"
 
-#include "listwindow/FilledView.h"
 #include "listwindow/CVTTagTableCell.h"
+#include "listwindow/FilledView.h"
 #include "listwindow/TagListViewControllerDelegate.h"
 #include "platform/KeyPosition.h"
 #include "platform/ObjectStore.h"
@@ -27,7 +27,8 @@ std::vector<TagListItem> readItems(const ObjectStore& store) {
     items.reserve(tags.size() + 2);
     items.push_back(TagListItem::all());
     items.push_back(TagListItem::noTag());
-    for (const auto& object : tags) items.push_back(TagListItem::tag(static_cast<const Tag&>(*object).title().value_or(QString())));
+    for (const auto& object : tags)
+        items.push_back(TagListItem::tag(static_cast<const Tag&>(*object).title().value_or(QString())));
     return items;
 }
 

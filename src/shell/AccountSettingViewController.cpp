@@ -36,7 +36,8 @@ AccountSettingViewController::AccountSettingViewController(QWidget* parent) : QW
 AccountSettingViewController::~AccountSettingViewController() = default;
 
 QIcon AccountSettingViewController::paneImage() const {
-    return QIcon::fromTheme(QStringLiteral("system-users"), QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon));
+    return QIcon::fromTheme(QStringLiteral("system-users"),
+                            QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon));
 }
 
 QString AccountSettingViewController::paneLabel() const { return StringTable::text("Preference_Account"); }

@@ -49,7 +49,9 @@ bool anyWindowVisible() {
 
 AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {
     if (!options_.storeAlert)
-        options_.storeAlert = [](const QString& text) { QMessageBox::critical(nullptr, QStringLiteral("Corvat"), text); };
+        options_.storeAlert = [](const QString& text) {
+            QMessageBox::critical(nullptr, QStringLiteral("Corvat"), text);
+        };
 }
 
 AppDelegate::~AppDelegate() {
@@ -78,10 +80,8 @@ std::optional<int> AppDelegate::launch(const QStringList& arguments) {
     const QByteArray message = SingleInstance::messageForArguments(arguments);
     if (message.startsWith(kUrlMessagePrefix)) handleInstanceMessage(message);
 
-    if (CVTDefaults::suite()->boolForKey(KCVTDefaultsHideDockIcon))
-        startAsUIElementApp();
-    else
-        active();
+    if (CVTDefaults::suite()->boolForKey(KCVTDefaultsHideDockIcon)) startAsUIElementApp();
+    else active();
     return std::nullopt;
 }
 
@@ -141,10 +141,8 @@ void AppDelegate::initLayer() {
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                applicationWillBecomeActive();
-            else if (state == Qt::ApplicationInactive)
-                applicationDidResignActive();
+            if (state == Qt::ApplicationActive) applicationWillBecomeActive();
+            else if (state == Qt::ApplicationInactive) applicationDidResignActive();
         });
     }
 }
@@ -218,6 +216,8 @@ void AppDelegate::updateLastUpdateTime(const QString& serviceTime) {
     if (bizLayer_) bizLayer_->updateLastUpdateTime(serviceTime);
 }
 
-void AppDelegate::deliverUserNotification(const QString& text) { CVTNotification::deliverNotificationWithContent(text); }
+void AppDelegate::deliverUserNotification(const QString& text) {
+    CVTNotification::deliverNotificationWithContent(text);
+}
 
 }  // namespace corvat

@@ -93,10 +93,8 @@ void CVTPresentLayer::start() {
     QPointer<CVTPresentLayer> self(this);
     KeychainStore::readPassword(options_.keychainService, userName, [self, userName](std::optional<QString> token) {
         if (!self) return;
-        if (token && !token->isEmpty())
-            self->signIn(userName, *token);
-        else
-            self->signOut();
+        if (token && !token->isEmpty()) self->signIn(userName, *token);
+        else self->signOut();
     });
 }
 
@@ -161,10 +159,8 @@ void CVTPresentLayer::showMainWindowForUser(const QString& /*userName*/) {
 
 void CVTPresentLayer::reopenProperWindow() {
     options_.activateApplication();
-    if (loginWindow_)
-        loginWindow_->showAndCenter();
-    else if (listWindow_)
-        listWindow_->showAndCenter();
+    if (loginWindow_) loginWindow_->showAndCenter();
+    else if (listWindow_) listWindow_->showAndCenter();
 }
 
 void CVTPresentLayer::toggleDockIcon() {
@@ -219,13 +215,13 @@ void CVTPresentLayer::addPost(std::optional<PostDraft> given) {
         return;
     }
     QPointer<CVTPresentLayer> self(this);
-    WZBrowserCapture::getUrlAndTitleFromBrowser(
-        options_.browserCapture, [self, road, wasActive](std::optional<BrowserRecord> page) {
-            if (!self || road != self->road_) return;
-            PostDraft draft;
-            WZBrowserCapture::applyPage(draft, false, page);
-            self->openAddOrEdit(draft, wasActive);
-        });
+    WZBrowserCapture::getUrlAndTitleFromBrowser(options_.browserCapture,
+                                                [self, road, wasActive](std::optional<BrowserRecord> page) {
+                                                    if (!self || road != self->road_) return;
+                                                    PostDraft draft;
+                                                    WZBrowserCapture::applyPage(draft, false, page);
+                                                    self->openAddOrEdit(draft, wasActive);
+                                                });
 }
 
 void CVTPresentLayer::openAddOrEdit(const PostDraft& draft, bool wasActive) {

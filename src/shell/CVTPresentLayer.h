@@ -38,15 +38,15 @@ public:
         BrowserScriptRunner::Options browserCapture;
         int dockReopenDelayMs = 1000;
         // The platform's reach; tests record them.
-        std::function<bool()> isApplicationActive;             // default: the application state
-        std::function<void()> activateApplication;             // default: nothing (see .cpp)
-        std::function<void()> hideApplication;                 // default: minimise the windows
+        std::function<bool()> isApplicationActive;  // default: the application state
+        std::function<void()> activateApplication;  // default: nothing (see .cpp)
+        std::function<void()> hideApplication;      // default: minimise the windows
         // Tells the user of a failed logout step without waiting for the answer; done runs once
         // the user has seen it (default: a warning box).
         std::function<void(const QString& text, std::function<void()> done)> alert;
-        QString programPath;                                   // default: this program
+        QString programPath;                                                         // default: this program
         std::function<bool(const QString& programPath, int delaySeconds)> relaunch;  // default: Relauncher
-        std::function<void()> quit;                            // default: QCoreApplication::quit
+        std::function<void()> quit;                                                  // default: QCoreApplication::quit
     };
 
     // The business layer may be handed in later, before start. The context must outlive the layer.

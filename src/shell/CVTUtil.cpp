@@ -59,7 +59,8 @@ std::optional<QString> CVTUtil::percentDecoded(const QString& piece) {
         i += 2;
     }
     // A leading byte-order mark is part of the text, not a signature to drop.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(bytes);
     if (decoder.hasError()) return std::nullopt;
     return text;

@@ -50,8 +50,7 @@ DORAboutWindowController::~DORAboutWindowController() = default;
 
 void DORAboutWindowController::windowDidLoad(const Info& info) {
     QPalette white = palette();
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
-        white.setColor(role, Qt::white);
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) white.setColor(role, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
     setWindowTitle(info.name);
@@ -61,8 +60,10 @@ void DORAboutWindowController::windowDidLoad(const Info& info) {
     // The shipped page names its links by placeholders; the addresses are the program's settings.
     QFile page(QStringLiteral(":/pages/DORAboutWindowController.html"));
     QString html = page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
-    const std::pair<const char*, const QUrl*> links[] = {
-        {"@WEBSITE@", &MainMenu::kWebsite}, {"@FACEBOOK@", &MainMenu::kFacebook}, {"@TWITTER@", &MainMenu::kTwitter}, {"@WEIBO@", &MainMenu::kWeibo}};
+    const std::pair<const char*, const QUrl*> links[] = {{"@WEBSITE@", &MainMenu::kWebsite},
+                                                         {"@FACEBOOK@", &MainMenu::kFacebook},
+                                                         {"@TWITTER@", &MainMenu::kTwitter},
+                                                         {"@WEIBO@", &MainMenu::kWeibo}};
     for (const auto& [placeholder, address] : links)
         html.replace(QLatin1String(placeholder), address->toString(QUrl::FullyEncoded).toHtmlEscaped());
     pageView_->document()->setBaseUrl(kPage);

@@ -35,15 +35,12 @@ void warnOnWindow(QWidget* pane, const QString& text) {
 
 QString launchFailureText(const MEVLaunchUtil::Outcome& outcome) {
     switch (outcome.failure) {
-    case MEVLaunchUtil::Failure::None:
-        return {};
-    case MEVLaunchUtil::Failure::PathRefused:
-        return StringTable::text("Preference_Launch_Path_Refused");
+    case MEVLaunchUtil::Failure::None: return {};
+    case MEVLaunchUtil::Failure::PathRefused: return StringTable::text("Preference_Launch_Path_Refused");
     case MEVLaunchUtil::Failure::NotRemoved:
         return StringTable::text("Preference_Launch_Not_Removed").arg(outcome.detail);
     case MEVLaunchUtil::Failure::FolderNotMade:
-    case MEVLaunchUtil::Failure::NotWritten:
-        break;
+    case MEVLaunchUtil::Failure::NotWritten: break;
     }
     return StringTable::text("Preference_Launch_Not_Written").arg(outcome.detail);
 }

@@ -276,12 +276,9 @@ void LoginWindowController::loginDidFail(int code) {
 
 QString LoginWindowController::errorKeyForCode(int code) {
     switch (code) {
-    case HTTPError::Offline:
-        return QStringLiteral("Login_Bad_Network");
-    case HTTPError::BadStatus:
-        return QStringLiteral("Login_Wrong_Username");
-    default:
-        return QStringLiteral("Login_Unknow_error");
+    case HTTPError::Offline: return QStringLiteral("Login_Bad_Network");
+    case HTTPError::BadStatus: return QStringLiteral("Login_Wrong_Username");
+    default: return QStringLiteral("Login_Unknow_error");
     }
 }
 
@@ -310,9 +307,7 @@ bool LoginWindowController::doCommand(QLineEdit* field, Command command) {
     const bool inUsername = field == usernameField_;
     if (!inUsername && field != passwordField_) return false;
     switch (command) {
-    case Command::InsertTab:
-        (inUsername ? passwordField_ : usernameField_)->setFocus(Qt::TabFocusReason);
-        return true;
+    case Command::InsertTab: (inUsername ? passwordField_ : usernameField_)->setFocus(Qt::TabFocusReason); return true;
     case Command::InsertNewline: {
         const QString u = usernameField_->text();
         const QString p = passwordField_->text();
@@ -334,8 +329,7 @@ bool LoginWindowController::doCommand(QLineEdit* field, Command command) {
         login();
         return true;
     }
-    case Command::Other:
-        return false;
+    case Command::Other: return false;
     }
     return false;
 }
@@ -345,8 +339,7 @@ bool LoginWindowController::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         Command command = Command::Other;
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->key() == Qt::Key_Tab && modifiers == Qt::NoModifier)
-            command = Command::InsertTab;
+        if (key->key() == Qt::Key_Tab && modifiers == Qt::NoModifier) command = Command::InsertTab;
         else if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                  (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier))
             command = Command::InsertNewline;
@@ -355,7 +348,8 @@ bool LoginWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == loginWindow_.get()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton) dragOffset_ = mouse->globalPosition().toPoint() - loginWindow_->pos();
+            if (mouse->button() == Qt::LeftButton)
+                dragOffset_ = mouse->globalPosition().toPoint() - loginWindow_->pos();
         } else if (event->type() == QEvent::MouseMove) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->buttons() & Qt::LeftButton) loginWindow_->move(mouse->globalPosition().toPoint() - dragOffset_);

@@ -39,26 +39,40 @@ TEST_P(ArrowSymbolPathTest, OutlineIsTheCentredChevron) {
     EXPECT_EQ(vertices(path), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chevrons, ArrowSymbolPathTest,
-    ::testing::Values(
-        ArrowCase{"FillsTheSignInButton", QRectF(0, 0, 13, 15), 1, 6, 1,
-                  {{7, 7.5}, {0, 0}, {6, 0}, {13, 7.5}, {6, 15}, {0, 15}}},
-        ArrowCase{"DirectionTwoIsTheSameShape", QRectF(0, 0, 13, 15), 1, 6, 2,
-                  {{7, 7.5}, {0, 0}, {6, 0}, {13, 7.5}, {6, 15}, {0, 15}}},
-        ArrowCase{"HalfScaleIsCentredInAnOffsetRect", QRectF(10, 20, 40, 20), 0.5, 4, 1,
-                  {{36, 30}, {20, 25}, {24, 25}, {40, 30}, {24, 35}, {20, 35}}},
-        ArrowCase{"DoubleScaleOverflowsEvenly", QRectF(0, 0, 10, 10), 2, 3, 1,
-                  {{12, 5}, {-5, -5}, {-2, -5}, {15, 5}, {-2, 15}, {-5, 15}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chevrons, ArrowSymbolPathTest,
+                         ::testing::Values(ArrowCase{"FillsTheSignInButton",
+                                                     QRectF(0, 0, 13, 15),
+                                                     1,
+                                                     6,
+                                                     1,
+                                                     {{7, 7.5}, {0, 0}, {6, 0}, {13, 7.5}, {6, 15}, {0, 15}}},
+                                           ArrowCase{"DirectionTwoIsTheSameShape",
+                                                     QRectF(0, 0, 13, 15),
+                                                     1,
+                                                     6,
+                                                     2,
+                                                     {{7, 7.5}, {0, 0}, {6, 0}, {13, 7.5}, {6, 15}, {0, 15}}},
+                                           ArrowCase{"HalfScaleIsCentredInAnOffsetRect",
+                                                     QRectF(10, 20, 40, 20),
+                                                     0.5,
+                                                     4,
+                                                     1,
+                                                     {{36, 30}, {20, 25}, {24, 25}, {40, 30}, {24, 35}, {20, 35}}},
+                                           ArrowCase{"DoubleScaleOverflowsEvenly",
+                                                     QRectF(0, 0, 10, 10),
+                                                     2,
+                                                     3,
+                                                     1,
+                                                     {{12, 5}, {-5, -5}, {-2, -5}, {15, 5}, {-2, 15}, {-5, 15}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArrowSymbolPath, ArmsAreFilledAndTheNotchIsNot) {
     const QPainterPath path = customBezierPathOfArrowSymbolWithRect(QRectF(0, 0, 13, 15), 1, 6, 1);
-    EXPECT_TRUE(path.contains(QPointF(5.5, 2.5)));    // upper arm
-    EXPECT_TRUE(path.contains(QPointF(12, 7.5)));     // tip
-    EXPECT_TRUE(path.contains(QPointF(5.5, 12.5)));   // lower arm
-    EXPECT_FALSE(path.contains(QPointF(2, 7.5)));     // the notch behind the point
-    EXPECT_FALSE(path.contains(QPointF(12, 1.5)));    // outside, above the tip
+    EXPECT_TRUE(path.contains(QPointF(5.5, 2.5)));   // upper arm
+    EXPECT_TRUE(path.contains(QPointF(12, 7.5)));    // tip
+    EXPECT_TRUE(path.contains(QPointF(5.5, 12.5)));  // lower arm
+    EXPECT_FALSE(path.contains(QPointF(2, 7.5)));    // the notch behind the point
+    EXPECT_FALSE(path.contains(QPointF(12, 1.5)));   // outside, above the tip
 }
 
 TEST(ArrowSymbolPath, OtherDirectionsGiveAnEmptyPath) {

@@ -35,10 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CursorCase{"Arrow", [] { return std::make_unique<ArrowButton>(); }},
                       CursorCase{"Plain", [] { return std::make_unique<WZButton>(); }},
                       CursorCase{"PlainWithTitle", [] { return std::make_unique<WZButton>(u"Open"_s); }},
-                      CursorCase{"RoundTag",
-                                 [] {
-                                     return std::make_unique<HNRoundButton>(u"tag"_s, QRect(), Qt::gray, Qt::white, 8);
-                                 }}),
+                      CursorCase{
+                          "RoundTag",
+                          [] { return std::make_unique<HNRoundButton>(u"tag"_s, QRect(), Qt::gray, Qt::white, 8); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 QImage render(QWidget& widget) {
@@ -56,10 +55,10 @@ TEST(ArrowButton, FillsTheChevronInItsColourOverTheButton) {
     button.setColor(QColor(255, 0, 0));
     const QImage image = render(button);
     const QRgb red = qRgb(255, 0, 0);
-    EXPECT_EQ(image.pixel(5, 2), red);    // upper arm
-    EXPECT_EQ(image.pixel(11, 7), red);   // tip
-    EXPECT_EQ(image.pixel(5, 12), red);   // lower arm
-    EXPECT_NE(image.pixel(1, 7), red);    // the notch shows the button
+    EXPECT_EQ(image.pixel(5, 2), red);   // upper arm
+    EXPECT_EQ(image.pixel(11, 7), red);  // tip
+    EXPECT_EQ(image.pixel(5, 12), red);  // lower arm
+    EXPECT_NE(image.pixel(1, 7), red);   // the notch shows the button
     EXPECT_NE(image.pixel(12, 1), red);
 }
 

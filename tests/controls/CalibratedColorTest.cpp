@@ -41,19 +41,19 @@ TEST_P(CalibratedColorLightTest, LightAboveEightTenths) {
     EXPECT_EQ(GetParam().color.isLightColor(), GetParam().light);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Colors, CalibratedColorLightTest,
-    ::testing::Values(LightCase{"LightGrey", CalibratedColor::rgb(0.85f, 0.85f, 0.85f), true},
-                      LightCase{"Red", CalibratedColor::rgb(0.74f, 0.21f, 0.18f), false},
-                      LightCase{"Dark", CalibratedColor::rgb(0.13f, 0.13f, 0.13f), false},
-                      LightCase{"Orange", CalibratedColor::rgb(0.97f, 0.58f, 0.02f), false},
-                      LightCase{"MeanOfEightTenths", CalibratedColor::rgb(0.6, 0.8, 1.0), false},
-                      LightCase{"JustOverEightTenths", CalibratedColor::rgb(0.6, 0.8, 1.0 + 1e-9), true},
-                      LightCase{"GreyOfEightTenths", CalibratedColor::grey(0.8), false},
-                      LightCase{"GreyJustOver", CalibratedColor::grey(0.8 + 1e-12), true},
-                      // A grey is judged by its one component, whatever the others would say.
-                      LightCase{"GreyWithDarkMean", CalibratedColor{0.9, 0.0, 0.0, 1.0, 2}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Colors, CalibratedColorLightTest,
+                         ::testing::Values(LightCase{"LightGrey", CalibratedColor::rgb(0.85f, 0.85f, 0.85f), true},
+                                           LightCase{"Red", CalibratedColor::rgb(0.74f, 0.21f, 0.18f), false},
+                                           LightCase{"Dark", CalibratedColor::rgb(0.13f, 0.13f, 0.13f), false},
+                                           LightCase{"Orange", CalibratedColor::rgb(0.97f, 0.58f, 0.02f), false},
+                                           LightCase{"MeanOfEightTenths", CalibratedColor::rgb(0.6, 0.8, 1.0), false},
+                                           LightCase{"JustOverEightTenths", CalibratedColor::rgb(0.6, 0.8, 1.0 + 1e-9),
+                                                     true},
+                                           LightCase{"GreyOfEightTenths", CalibratedColor::grey(0.8), false},
+                                           LightCase{"GreyJustOver", CalibratedColor::grey(0.8 + 1e-12), true},
+                                           // A grey is judged by its one component, whatever the others would say.
+                                           LightCase{"GreyWithDarkMean", CalibratedColor{0.9, 0.0, 0.0, 1.0, 2}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CalibratedColor, ClampsOnlyWhenPainted) {
     const CalibratedColor outside = CalibratedColor::rgb(-0.12, 1.09, 0.5, 1.0);

@@ -23,11 +23,13 @@ TEST(DisplayText, OutsideTextAsShown) {
     } cases[] = {
         {"plain", QStringLiteral("evil.exe"), DisplayLines::Joined, "evil.exe"},
         {"override", QStringLiteral("\u202Eevil.exe"), DisplayLines::Joined, "evil.exe"},
-        {"every embedding, override and isolate", QStringLiteral("\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee\u2066f\u2067g\u2068h\u2069"),
-         DisplayLines::Joined, "abcdefgh"},
+        {"every embedding, override and isolate",
+         QStringLiteral("\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee\u2066f\u2067g\u2068h\u2069"), DisplayLines::Joined,
+         "abcdefgh"},
         // Marks only settle neutral characters next to them: they stay.
         {"marks", QStringLiteral("a\u200Fb\u200E"), DisplayLines::Joined, "a\u200Fb\u200E"},
-        {"right-to-left letters", QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), DisplayLines::Joined, "\u05E9\u05DC\u05D5\u05DD"},
+        {"right-to-left letters", QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), DisplayLines::Joined,
+         "\u05E9\u05DC\u05D5\u05DD"},
         {"line breaks", QStringLiteral("a\nb\r\nc\rd\u2028e\u2029f"), DisplayLines::Joined, "a b c d e …"},
         {"line breaks kept", QStringLiteral("a\nb\r\nc\u2029d"), DisplayLines::Kept, "a\nb\nc\nd"},
         {"other controls", QStringLiteral("a\tb\u0007c"), DisplayLines::Kept, "a b c"},

@@ -61,8 +61,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([] { return FolderStyle::state() != OrigamiStateAnimating; }, 5000));
         if (FolderStyle::state() == OrigamiStateUnfolded) {
             Calls calls;
-            ASSERT_TRUE(FolderStyle::hideOrigamiTransitionWith(receiver, panel.get(), 1, 0.0,
-                                                               OrigamiDirectionFromLeft, calls.completion()));
+            ASSERT_TRUE(FolderStyle::hideOrigamiTransitionWith(receiver, panel.get(), 1, 0.0, OrigamiDirectionFromLeft,
+                                                               calls.completion()));
             ASSERT_TRUE(QTest::qWaitFor([&] { return calls.count == 1; }, 5000));
         }
         EXPECT_EQ(FolderStyle::state(), OrigamiStateFolded);
@@ -165,8 +165,8 @@ TEST_F(FolderStyleTest, RefusesMissingViewsAndUnknownDirections) {
                                                         calls.completion()));
     EXPECT_FALSE(FolderStyle::showOrigamiTransitionWith(receiver, nullptr, 1, 0.0, OrigamiDirectionFromLeft,
                                                         calls.completion()));
-    EXPECT_FALSE(FolderStyle::showOrigamiTransitionWith(receiver, panel.get(), 1, 0.0, OrigamiDirection(4),
-                                                        calls.completion()));
+    EXPECT_FALSE(
+        FolderStyle::showOrigamiTransitionWith(receiver, panel.get(), 1, 0.0, OrigamiDirection(4), calls.completion()));
     expectUntouched(calls);
 }
 
@@ -201,11 +201,11 @@ TEST_F(FolderStyleTest, ZeroSecondHideCompletesOnALaterTurn) {
     Calls hide;
     bool insideCall = true;
     int callsInside = -1;
-    ASSERT_TRUE(FolderStyle::hideOrigamiTransitionWith(receiver, panel.get(), 2, 0.0, OrigamiDirectionFromLeft,
-                                                       [&](bool done) {
-                                                           if (insideCall) callsInside = hide.count;
-                                                           hide.completion()(done);
-                                                       }));
+    ASSERT_TRUE(
+        FolderStyle::hideOrigamiTransitionWith(receiver, panel.get(), 2, 0.0, OrigamiDirectionFromLeft, [&](bool done) {
+            if (insideCall) callsInside = hide.count;
+            hide.completion()(done);
+        }));
     insideCall = false;
     EXPECT_EQ(callsInside, -1);
     EXPECT_EQ(hide.count, 0);

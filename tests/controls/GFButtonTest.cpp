@@ -30,18 +30,16 @@ TEST_P(GFButtonCellColorTest, BaseColorOfTheType) {
     EXPECT_EQ(cell.getColorForButtonType(), CalibratedColor::rgb(c.red, c.green, c.blue));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, GFButtonCellColorTest,
-                         ::testing::Values(BaseColorCase{"Light", 0, 0.85f, 0.85f, 0.85f},
-                                           BaseColorCase{"Blue", 1, 0.0f, 0.33f, 0.8f},
-                                           BaseColorCase{"Teal", 2, 0.18f, 0.59f, 0.71f},
-                                           BaseColorCase{"Green", 3, 0.32f, 0.64f, 0.32f},
-                                           BaseColorCase{"Orange", 4, 0.97f, 0.58f, 0.02f},
-                                           BaseColorCase{"Red", 5, 0.74f, 0.21f, 0.18f},
-                                           BaseColorCase{"Dark", 6, 0.13f, 0.13f, 0.13f},
-                                           // Values that are no type draw as Light.
-                                           BaseColorCase{"Seven", 7, 0.85f, 0.85f, 0.85f},
-                                           BaseColorCase{"Negative", -1, 0.85f, 0.85f, 0.85f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Types, GFButtonCellColorTest,
+    ::testing::Values(BaseColorCase{"Light", 0, 0.85f, 0.85f, 0.85f}, BaseColorCase{"Blue", 1, 0.0f, 0.33f, 0.8f},
+                      BaseColorCase{"Teal", 2, 0.18f, 0.59f, 0.71f}, BaseColorCase{"Green", 3, 0.32f, 0.64f, 0.32f},
+                      BaseColorCase{"Orange", 4, 0.97f, 0.58f, 0.02f}, BaseColorCase{"Red", 5, 0.74f, 0.21f, 0.18f},
+                      BaseColorCase{"Dark", 6, 0.13f, 0.13f, 0.13f},
+                      // Values that are no type draw as Light.
+                      BaseColorCase{"Seven", 7, 0.85f, 0.85f, 0.85f},
+                      BaseColorCase{"Negative", -1, 0.85f, 0.85f, 0.85f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GFButtonCell, StartsAsLight) { EXPECT_EQ(GFButtonCell().gfButtonType(), GFButtonTypeLight); }
 

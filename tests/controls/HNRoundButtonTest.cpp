@@ -101,7 +101,10 @@ TEST_F(HNRoundButtonClickTest, AltClickWithoutCallbackDoesNothing) {
 
 TEST_F(HNRoundButtonClickTest, CallbackMayDeleteTheButton) {
     int calls = 0;
-    button->setClickWithOptionKeyCallback([&](HNRoundButton* b) { ++calls; delete b; });
+    button->setClickWithOptionKeyCallback([&](HNRoundButton* b) {
+        ++calls;
+        delete b;
+    });
     QPointer<HNRoundButton> guard(button);
     const QPoint where = button->geometry().topLeft() + QPoint(5, 5);
     QTest::mousePress(button, Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));

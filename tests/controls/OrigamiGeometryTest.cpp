@@ -41,8 +41,8 @@ struct DirectionCase {
     OrigamiDirection direction;
     QPointF anchor;
     bool alongWidth;
-    QPointF offset;       // for a panel 100 x 40
-    QRectF panelFrame;    // beside a receiver (10, 20, 300, 200)
+    QPointF offset;     // for a panel 100 x 40
+    QRectF panelFrame;  // beside a receiver (10, 20, 300, 200)
 };
 
 class OrigamiDirectionTest : public ::testing::TestWithParam<DirectionCase> {};
@@ -118,10 +118,10 @@ TEST_P(OrigamiStripTableTest, StripsTileThePanelFromTheHingeWithAlternatingAngle
         const QRectF r = strips[i].rect;
         double fromHinge = 0;
         switch (c.direction) {
-            case OrigamiDirectionFromRight: fromHinge = 100 - r.right(); break;
-            case OrigamiDirectionFromLeft: fromHinge = r.left(); break;
-            case OrigamiDirectionFromBottom: fromHinge = r.top(); break;
-            case OrigamiDirectionFromTop: fromHinge = 100 - r.bottom(); break;
+        case OrigamiDirectionFromRight: fromHinge = 100 - r.right(); break;
+        case OrigamiDirectionFromLeft: fromHinge = r.left(); break;
+        case OrigamiDirectionFromBottom: fromHinge = r.top(); break;
+        case OrigamiDirectionFromTop: fromHinge = 100 - r.bottom(); break;
         }
         EXPECT_NEAR(fromHinge, i * s, 1e-9) << what;
         EXPECT_NEAR(origamiCutsAlongWidth(c.direction) ? r.width() : r.height(), s, 1e-9) << what;
@@ -144,14 +144,15 @@ TEST_P(OrigamiStripTableTest, StripsTileThePanelFromTheHingeWithAlternatingAngle
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDirections, OrigamiStripTableTest,
-                         ::testing::Values(StripCase{OrigamiDirectionFromRight, 1}, StripCase{OrigamiDirectionFromRight, 2},
-                                           StripCase{OrigamiDirectionFromRight, 3}, StripCase{OrigamiDirectionFromLeft, 1},
-                                           StripCase{OrigamiDirectionFromLeft, 2}, StripCase{OrigamiDirectionFromLeft, 3},
-                                           StripCase{OrigamiDirectionFromBottom, 1}, StripCase{OrigamiDirectionFromBottom, 2},
-                                           StripCase{OrigamiDirectionFromBottom, 3}, StripCase{OrigamiDirectionFromTop, 1},
-                                           StripCase{OrigamiDirectionFromTop, 2}, StripCase{OrigamiDirectionFromTop, 3}),
-                         stripCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    AllDirections, OrigamiStripTableTest,
+    ::testing::Values(StripCase{OrigamiDirectionFromRight, 1}, StripCase{OrigamiDirectionFromRight, 2},
+                      StripCase{OrigamiDirectionFromRight, 3}, StripCase{OrigamiDirectionFromLeft, 1},
+                      StripCase{OrigamiDirectionFromLeft, 2}, StripCase{OrigamiDirectionFromLeft, 3},
+                      StripCase{OrigamiDirectionFromBottom, 1}, StripCase{OrigamiDirectionFromBottom, 2},
+                      StripCase{OrigamiDirectionFromBottom, 3}, StripCase{OrigamiDirectionFromTop, 1},
+                      StripCase{OrigamiDirectionFromTop, 2}, StripCase{OrigamiDirectionFromTop, 3}),
+    stripCaseName);
 
 TEST(OrigamiJoint, ShadowRunsFromTheCreaseSideAndAlternates) {
     // From the left: strip 0 (index 0) is dark at its right, strip 1 at its left.
@@ -173,7 +174,8 @@ TEST(OrigamiJoint, ShadowRunsFromTheCreaseSideAndAlternates) {
 TEST(OrigamiJoint, ThreeFoldsFromTheRightCountStripsByIndex) {
     // A sixth of 100 is not exact: dividing a strip's place by its width would give 4 for the
     // strip at 83.33 and shade it as an even one.
-    const QList<OrigamiJoint> joints = origamiJoints(OrigamiDirectionFromRight, QSizeF(100, 40), QSize(100, 40), 3, true);
+    const QList<OrigamiJoint> joints =
+        origamiJoints(OrigamiDirectionFromRight, QSizeF(100, 40), QSize(100, 40), 3, true);
     const double expected[] = {0.24, 0.32, 0.24, 0.32, 0.24, 0.32};
     const QPointF darkSide[] = {{0, 0.5}, {1, 0.5}, {0, 0.5}, {1, 0.5}, {0, 0.5}, {1, 0.5}};
     ASSERT_EQ(joints.size(), 6);
@@ -184,7 +186,8 @@ TEST(OrigamiJoint, ThreeFoldsFromTheRightCountStripsByIndex) {
 }
 
 TEST(OrigamiJoint, HideRunsFromFlatToFoldedAndShadesIn) {
-    const QList<OrigamiJoint> joints = origamiJoints(OrigamiDirectionFromLeft, QSizeF(100, 300), QSize(100, 300), 2, false);
+    const QList<OrigamiJoint> joints =
+        origamiJoints(OrigamiDirectionFromLeft, QSizeF(100, 300), QSize(100, 300), 2, false);
     ASSERT_EQ(joints.size(), 4);
     EXPECT_DOUBLE_EQ(joints[0].startAngle, 0.0);
     EXPECT_DOUBLE_EQ(joints[0].endAngle, kPi / 2);
@@ -233,7 +236,8 @@ TEST(OrigamiJoint, StripsAreCutWithRowsCountedFromThePicturesTop) {
     EXPECT_EQ(top[0].pixelRect, QRect(0, 0, 802, 33));
     EXPECT_EQ(top[1].pixelRect, QRect(0, 33, 802, 33));
     // Columns of the tag panel; a strip on a fractional edge takes the whole pixels it touches.
-    const QList<OrigamiJoint> left = origamiJoints(OrigamiDirectionFromLeft, QSizeF(100, 300), QSize(100, 300), 3, true);
+    const QList<OrigamiJoint> left =
+        origamiJoints(OrigamiDirectionFromLeft, QSizeF(100, 300), QSize(100, 300), 3, true);
     EXPECT_EQ(left[0].pixelRect, QRect(0, 0, 17, 300));
     EXPECT_EQ(left[1].pixelRect, QRect(16, 0, 18, 300));
     EXPECT_EQ(left[5].pixelRect, QRect(83, 0, 17, 300));

@@ -14,7 +14,8 @@ QImage picture(const QSize& size, const QColor& first, const QColor& second, boo
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(first);
     QPainter painter(&image);
-    if (splitAcross) painter.fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()), second);
+    if (splitAcross)
+        painter.fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()), second);
     else painter.fillRect(QRect(0, size.height() / 2, size.width(), size.height() - size.height() / 2), second);
     return image;
 }
@@ -57,8 +58,8 @@ TEST(OrigamiOverlay, IsARaisedCoverTheMousePassesThrough) {
 TEST(OrigamiOverlay, FoldedStripMidwayIsDarkerOnItsCreaseSide) {
     // One fold of a white panel from the left, a quarter open: strip 0 is shaded towards its
     // right edge, where it meets strip 1, and strip 1 towards its left.
-    const OverlayRender render(OrigamiDirectionFromLeft, picture(QSize(200, 100), Qt::white, Qt::white, true), 1,
-                               true, 0.25);
+    const OverlayRender render(OrigamiDirectionFromLeft, picture(QSize(200, 100), Qt::white, Qt::white, true), 1, true,
+                               0.25);
     const QColor firstFar = render.stripPixel(0, 0.15, 0.5);
     const QColor firstCrease = render.stripPixel(0, 0.85, 0.5);
     const QColor secondCrease = render.stripPixel(1, 0.15, 0.5);
@@ -80,8 +81,8 @@ TEST(OrigamiOverlay, FilterBarStripsAreShadedAlongY) {
 }
 
 TEST(OrigamiOverlay, WhereNoStripLiesTheContainerShows) {
-    const OverlayRender render(OrigamiDirectionFromLeft, picture(QSize(200, 100), Qt::white, Qt::white, true), 1,
-                               true, 0.25);
+    const OverlayRender render(OrigamiDirectionFromLeft, picture(QSize(200, 100), Qt::white, Qt::white, true), 1, true,
+                               0.25);
     // A quarter open, the two strips reach only 2 · 100 · cos(3π/8) = 77 across.
     EXPECT_EQ(QColor(render.drawn.pixel(150, 50)), OrigamiOverlay::containerColor());
     EXPECT_EQ(QColor(render.drawn.pixel(199, 0)), OrigamiOverlay::containerColor());

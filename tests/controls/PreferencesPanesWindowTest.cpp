@@ -79,7 +79,8 @@ TEST_F(PreferencesPanesWindowTest, ClickingAButtonShowsItsPaneAtItsSize) {
     EXPECT_EQ(colourAtPaneCentre(*window), QColor(200, 30, 30));
     EXPECT_EQ(window->stack()->size(), QSize(300, 120));
 
-    auto* secondButton = qobject_cast<QToolButton*>(window->toolbar()->widgetForAction(window->toolbar()->actions()[1]));
+    auto* secondButton =
+        qobject_cast<QToolButton*>(window->toolbar()->widgetForAction(window->toolbar()->actions()[1]));
     ASSERT_NE(secondButton, nullptr);
     QTest::mouseClick(secondButton, Qt::LeftButton);
     EXPECT_EQ(window->selectedPaneIdentifier(), u"Second"_s);

@@ -34,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CentreCase{"BelowATopPanel", QSize(400, 300), QRect(0, 32, 1280, 992), QPoint(440, 378)},
                       CentreCase{"SecondScreen", QSize(200, 100), QRect(1280, 0, 1920, 1080), QPoint(2140, 490)},
                       CentreCase{"TallerThanTheArea", QSize(300, 1200), QRect(0, 32, 1280, 992), QPoint(490, 32)},
-                      CentreCase{"WiderThanTheArea", QSize(2000, 100), QRect(1280, 0, 1920, 1080),
-                                 QPoint(1280, 490)}),
+                      CentreCase{"WiderThanTheArea", QSize(2000, 100), QRect(1280, 0, 1920, 1080), QPoint(1280, 490)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void expectCentred(const QWidget& window) {
@@ -94,7 +93,6 @@ TEST(AddSeparateItem, AppendsASeparator) {
 
 #include <QMenuBar>
 #include <QPainter>
-
 
 TEST(TitleBarWindowTest, BarOfSixtyPointsPaintedByItsHandlerOverTheContent) {
     corvat::TitleBarWindow window;

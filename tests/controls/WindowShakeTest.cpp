@@ -35,7 +35,10 @@ TEST_P(ShakeKeyframesTest, GoesLeftAndRightAndBack) {
 INSTANTIATE_TEST_SUITE_P(
     Shakes, ShakeKeyframesTest,
     ::testing::Values(
-        KeyframeCase{"ThreeShakesOfAFourHundredWideWindow", QRectF(100, 200, 400, 300), 3, 0.05,
+        KeyframeCase{"ThreeShakesOfAFourHundredWideWindow",
+                     QRectF(100, 200, 400, 300),
+                     3,
+                     0.05,
                      {{100, 200}, {80, 200}, {120, 200}, {80, 200}, {120, 200}, {80, 200}, {120, 200}, {100, 200}}},
         KeyframeCase{"OneStrongShake", QRectF(0, 50, 100, 10), 1, 0.5, {{0, 50}, {-50, 50}, {50, 50}, {0, 50}}},
         KeyframeCase{"NoShakes", QRectF(100, 200, 400, 300), 0, 0.05, {{100, 200}}},

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         for (const auto& [name, value] : request.queryItems()) query.insert(name, value);
         const QString url = query.value(QStringLiteral("url"));
         if (request.path == "/v1/posts/add") {
-            if (url.contains(QStringLiteral("refused"))) return json({{QStringLiteral("result_code"), QStringLiteral("something went wrong")}});
+            if (url.contains(QStringLiteral("refused")))
+                return json({{QStringLiteral("result_code"), QStringLiteral("something went wrong")}});
             if (url.contains(QStringLiteral("refuse-once")) && !refusedOnce.contains(url)) {
                 refusedOnce.insert(url);
                 return json({{QStringLiteral("result_code"), QStringLiteral("something went wrong")}});
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
         if (request.path == "/v1/posts/get") {
             QJsonArray posts;
             if (added.contains(url)) posts.append(added.value(url));
-            return json({{u"date"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}, {u"user"_s, u"alice"_s},
+            return json({{u"date"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                         {u"user"_s, u"alice"_s},
                          {u"posts"_s, posts}});
         }
         return std::nullopt;

@@ -113,10 +113,10 @@ TEST(CVTUpdatePostWindowController, EditModeShowsTheBookmarksOwnFlagsWhateverThe
 TEST(CVTUpdatePostWindowController, SaveSendsTheTrimmedFieldsThroughTheSaver) {
     EditorTestContext context;
     context.storeTags({u"design"_s});
-    context.server.serve("/v1/posts/add",
-                         TestHttpServer::Response::fromRecording(fixture(u"service-recordings/posts-add-362061.json"_s)));
-    context.server.serve("/v1/posts/get",
-                         TestHttpServer::Response::fromRecording(fixture(u"service-recordings/posts-get-ca7782.json"_s)));
+    context.server.serve("/v1/posts/add", TestHttpServer::Response::fromRecording(
+                                              fixture(u"service-recordings/posts-add-362061.json"_s)));
+    context.server.serve("/v1/posts/get", TestHttpServer::Response::fromRecording(
+                                              fixture(u"service-recordings/posts-get-ca7782.json"_s)));
 
     PostSaver saver(context);
     CVTUpdatePostWindowController editor(context, storedPrivateUnreadPost(), CVTUpdateType::Edit);
@@ -263,8 +263,8 @@ TEST(CVTUpdatePostWindowController, RefusedSaveComesBackAsTypedWithTheFailureTex
         "/v1/posts/add",
         {TestHttpServer::Response{200, "{\"result_code\":\"missing url\"}"},
          TestHttpServer::Response::fromRecording(fixture(QStringLiteral("service-recordings/posts-add-362061.json")))});
-    context.server.serve("/v1/posts/get",
-                         TestHttpServer::Response::fromRecording(fixture(QStringLiteral("service-recordings/posts-get-ca7782.json"))));
+    context.server.serve("/v1/posts/get", TestHttpServer::Response::fromRecording(
+                                              fixture(QStringLiteral("service-recordings/posts-get-ca7782.json"))));
     PostSaver saver(context);
     CVTUpdatePostWindowController editor(context, storedPrivateUnreadPost(), CVTUpdateType::Edit);
     int accepted = 0;
@@ -292,7 +292,8 @@ TEST(CVTUpdatePostWindowController, RefusedSaveComesBackAsTypedWithTheFailureTex
     EXPECT_TRUE(editor.toReadCheckbox()->isChecked());
     EXPECT_EQ(editor.tagField()->tokens(), (QStringList{QStringLiteral("web"), QStringLiteral("edited")}));
     EXPECT_TRUE(editor.failureLabel()->isVisible());
-    EXPECT_EQ(editor.failureLabel()->text(), QStringLiteral("The bookmark was not saved: the service needs the bookmark's URL."));
+    EXPECT_EQ(editor.failureLabel()->text(),
+              QStringLiteral("The bookmark was not saved: the service needs the bookmark's URL."));
     EXPECT_EQ(accepted, 0);
     EXPECT_TRUE(context.userNotifications.isEmpty());
     EXPECT_FALSE(Post::findByUrl(*context.store, QStringLiteral("http://notavalidwebsite.com/")));
@@ -309,7 +310,8 @@ TEST(CVTUpdatePostWindowController, RefusedSaveComesBackAsTypedWithTheFailureTex
     EXPECT_FALSE(editor.window()->isVisible());
     EXPECT_FALSE(editor.failureLabel()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return accepted == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return Post::findByUrl(*context.store, QStringLiteral("http://notavalidwebsite.com/")) != nullptr; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return Post::findByUrl(*context.store, QStringLiteral("http://notavalidwebsite.com/")) != nullptr; }));
     EXPECT_FALSE(editor.window()->isVisible());
     EXPECT_EQ(context.server.requestCount("/v1/posts/add"), 2);
 }

@@ -10,8 +10,7 @@
 
 namespace corvat::test {
 
-EditorTestContext::EditorTestContext()
-    : StoreTestContext(server.baseUrl().resolved(QUrl(QStringLiteral("v1/")))) {
+EditorTestContext::EditorTestContext() : StoreTestContext(server.baseUrl().resolved(QUrl(QStringLiteral("v1/")))) {
     setNewPostDefaults(false, false);
 }
 

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* zero = std::find(data, data + size, std::uint8_t(0));
     const QString url = QString::fromUtf8(text, qsizetype(zero - data));
     std::optional<QString> title;
-    if (zero != data + size) title = QString::fromUtf8(reinterpret_cast<const char*>(zero + 1), qsizetype(data + size - zero - 1));
+    if (zero != data + size)
+        title = QString::fromUtf8(reinterpret_cast<const char*>(zero + 1), qsizetype(data + size - zero - 1));
     checkReadsBack(url, title);
     return 0;
 }

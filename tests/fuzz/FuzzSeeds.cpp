@@ -35,8 +35,9 @@ QByteArray read(const QString& path) {
 QByteArray recordedBody(const QString& path) {
     const QJsonObject response = QJsonDocument::fromJson(read(path)).object().value(u"response"_s).toObject();
     const QString body = response.value(u"body"_s).toString();
-    return response.value(u"bodyEncoding"_s).toString() == QLatin1String("base64") ? QByteArray::fromBase64(body.toLatin1())
-                                                                                : body.toUtf8();
+    return response.value(u"bodyEncoding"_s).toString() == QLatin1String("base64")
+               ? QByteArray::fromBase64(body.toLatin1())
+               : body.toUtf8();
 }
 
 QByteArray eventUrl(const QString& url, const QString& title) {
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
     for (const QString& name : github.entryList({u"*.json"_s}, QDir::Files)) {
         for (const QJsonValue& exchange : QJsonDocument::fromJson(read(github.filePath(name))).array()) {
             const QJsonObject recorded = exchange.toObject();
-            seed(u"github_repo"_s, QJsonDocument(recorded.value(u"response"_s).toObject()).toJson(QJsonDocument::Compact));
+            seed(u"github_repo"_s,
+                 QJsonDocument(recorded.value(u"response"_s).toObject()).toJson(QJsonDocument::Compact));
             seed(u"github_path"_s, "https://github.com" + recorded.value(u"path"_s).toString().mid(6).toUtf8());
         }
     }

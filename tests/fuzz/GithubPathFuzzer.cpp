@@ -23,7 +23,8 @@ void checkPath(WZGithubAPIClient& github, const QString& address) {
     const QUrl request = github.httpClient().requestUrl(QStringLiteral("repos/") + *path, {});
     fuzz::check(request.isValid(), "the request address is valid");
     fuzz::check(request.host() == QLatin1String("api.github.com"), "the request goes to the API host");
-    fuzz::check(request.path(QUrl::FullyEncoded) == QStringLiteral("/repos/") + *path, "the request stays under /repos/");
+    fuzz::check(request.path(QUrl::FullyEncoded) == QStringLiteral("/repos/") + *path,
+                "the request stays under /repos/");
 }
 
 }  // namespace

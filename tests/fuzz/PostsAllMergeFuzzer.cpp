@@ -29,9 +29,10 @@ Snapshot snapshot(const ObjectStore& store) {
         QStringList tags;
         for (const Tag* tag : post->tags()) tags.append(tag->title().value_or(QString()));
         tags.sort();
-        const bool added =
-            posts.emplace(*post->postHash(), std::tuple(post->url(), post->title(), post->desc(), post->postMeta(), tags))
-                .second;
+        const bool added = posts
+                               .emplace(*post->postHash(),
+                                        std::tuple(post->url(), post->title(), post->desc(), post->postMeta(), tags))
+                               .second;
         fuzz::check(added, "no two bookmarks share a hash");
     }
     return posts;
@@ -49,14 +50,15 @@ void checkSameAsTree(const QByteArray& answer, const std::vector<PostRecord>& re
     for (std::size_t k = 0; k < records.size(); ++k) {
         const PostRecord expected = PostRecord::fromJson(tree->items()[k]);
         const PostRecord& record = records[k];
-        fuzz::check(decoded(record.href) == decoded(expected.href) &&
-                        decoded(record.description) == decoded(expected.description) &&
-                        decoded(record.extended) == decoded(expected.extended) &&
-                        decoded(record.hash) == decoded(expected.hash) && decoded(record.meta) == decoded(expected.meta) &&
-                        decoded(record.shared) == decoded(expected.shared) &&
-                        decoded(record.toread) == decoded(expected.toread) &&
-                        decoded(record.time) == decoded(expected.time) && decoded(record.tags) == decoded(expected.tags),
-                    "both readers read the same texts");
+        fuzz::check(
+            decoded(record.href) == decoded(expected.href) &&
+                decoded(record.description) == decoded(expected.description) &&
+                decoded(record.extended) == decoded(expected.extended) &&
+                decoded(record.hash) == decoded(expected.hash) && decoded(record.meta) == decoded(expected.meta) &&
+                decoded(record.shared) == decoded(expected.shared) &&
+                decoded(record.toread) == decoded(expected.toread) && decoded(record.time) == decoded(expected.time) &&
+                decoded(record.tags) == decoded(expected.tags),
+            "both readers read the same texts");
     }
 }
 

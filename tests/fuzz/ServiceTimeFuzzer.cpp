@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&time, data, sizeof time);
         if (const auto written = ServiceTime::format(time)) {
             const QByteArray bytes = written->toLatin1();
-            fuzz::check(ServiceTime::parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))) ==
-                            std::floor(time),
-                        "a written time reads back");
+            fuzz::check(
+                ServiceTime::parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))) == std::floor(time),
+                "a written time reads back");
         }
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "listwindow/CVTFilterViewController.h"
 
-#include "listwindow/CVTFilterViewControllerDelegate.h"
 #include "controls/HNRoundButton.h"
+#include "listwindow/CVTFilterViewControllerDelegate.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "ListTestStore.h"
 
-#include "listwindow/CVTListTableCellView.h"
 #include "controls/HNRoundButton.h"
+#include "listwindow/CVTListTableCellView.h"
 #include "listwindow/ListImages.h"
 
 #include <QDir>
@@ -39,7 +39,8 @@ TEST(CVTListTableCellViewTest, AReusedCellIsFilledAnew) {
     EXPECT_FALSE(cell.isFaviconDefault());
     EXPECT_EQ(cell.titleLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(cell.titleLabel()->text(), QStringLiteral("<b>bold</b> & co"));
-    EXPECT_TRUE(cell.titleLabel()->toolTip().contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; co\n\n&lt;i&gt;note&lt;/i&gt;")));
+    EXPECT_TRUE(cell.titleLabel()->toolTip().contains(
+        QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; co\n\n&lt;i&gt;note&lt;/i&gt;")));
     EXPECT_EQ(cell.urlLabel()->text(), QStringLiteral("icons.example.org"));
     EXPECT_FALSE(cell.urlLabel()->isHidden());
     // The tooltips read as the outside text itself, whatever it holds.
@@ -75,9 +76,11 @@ TEST(CVTListTableCellViewTest, HostsThatCannotNameAFileAreRefused) {
     const struct {
         QString host;
         bool safe;
-    } rows[] = {{QStringLiteral("example.org"), true}, {QString(), false}, {QStringLiteral("."), false},
-                {QStringLiteral(".."), false}, {QStringLiteral("a/b"), false}, {QStringLiteral("a") + QChar(0), false}};
-    for (const auto& row : rows) EXPECT_EQ(CVTListTableCellView::isSafeFileName(row.host), row.safe) << row.host.toStdString();
+    } rows[] = {{QStringLiteral("example.org"), true}, {QString(), false},
+                {QStringLiteral("."), false},          {QStringLiteral(".."), false},
+                {QStringLiteral("a/b"), false},        {QStringLiteral("a") + QChar(0), false}};
+    for (const auto& row : rows)
+        EXPECT_EQ(CVTListTableCellView::isSafeFileName(row.host), row.safe) << row.host.toStdString();
 }
 
 }  // namespace

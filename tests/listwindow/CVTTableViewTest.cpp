@@ -58,7 +58,9 @@ public:
     void commandRPressedInTableView(CVTTableView*) override { calls << u"commandR"_s; }
     void commandNPressedInTableView(CVTTableView*) override { calls << u"commandN"_s; }
     void commandTPressedInTableView(CVTTableView*) override { calls << u"commandT"_s; }
-    void commandNumberRPressedInTableView(CVTTableView*, int number) override { calls << QStringLiteral("number %1").arg(number); }
+    void commandNumberRPressedInTableView(CVTTableView*, int number) override {
+        calls << QStringLiteral("number %1").arg(number);
+    }
 };
 
 enum class Outcome { Swallowed, PassedOn, SelectionUp, SelectionDown };

@@ -212,7 +212,8 @@ TEST(FoldQueueTest, AToggleTwiceWithinOneFoldEndsWhereItBegan) {
     waitIdle(window.queue);
     EXPECT_FALSE(window.panelShown);
     EXPECT_EQ(window.fold.state, FakeFold::State::Folded);
-    EXPECT_EQ(window.fold.log, QStringList({u"show panel"_s, u"done show panel"_s, u"hide panel"_s, u"done hide panel"_s}));
+    EXPECT_EQ(window.fold.log,
+              QStringList({u"show panel"_s, u"done show panel"_s, u"hide panel"_s, u"done hide panel"_s}));
 }
 
 }  // namespace

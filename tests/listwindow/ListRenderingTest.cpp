@@ -30,9 +30,7 @@ const QColor kHost(189, 195, 199);
 const QColor kPill(22, 160, 133);
 const QColor kPillText(236, 240, 241);
 
-QRect inCell(const QWidget* cell, const QWidget* part) {
-    return QRect(part->mapTo(cell, QPoint(0, 0)), part->size());
-}
+QRect inCell(const QWidget* cell, const QWidget* part) { return QRect(part->mapTo(cell, QPoint(0, 0)), part->size()); }
 
 // The list window as the user sees it, with two bookmarks and their host lines shown: the newer
 // unread and tagged, the older read and without tags.
@@ -96,7 +94,8 @@ TEST_F(ListRenderingTest, ASelectedRowDrawsTheSelectionAndKeepsItsSeparator) {
     ASSERT_TRUE(selected && other);
     const QImage image = selected->grab().toImage();
     EXPECT_TRUE(pixelIs(image, QPoint(image.width() - 3, 3), kSelected, "selected row background"));
-    EXPECT_TRUE(pixelIs(image, QPoint(image.width() / 2, image.height() - 1), kSeparator, "separator of the selected row"));
+    EXPECT_TRUE(
+        pixelIs(image, QPoint(image.width() / 2, image.height() - 1), kSeparator, "separator of the selected row"));
     EXPECT_TRUE(textIs(image, inCell(selected, selected->titleLabel()), kSelected, kTitle, "title text when selected"));
     EXPECT_TRUE(selected->unreadView()->isHidden());
     EXPECT_TRUE(pixelIs(image, inCell(selected, selected->unreadView()).center(), kSelected, "no unread mark"));
@@ -115,7 +114,8 @@ TEST_F(ListRenderingTest, TheTableShowsRowsAsTheirCellsDrawThem) {
     EXPECT_TRUE(pixelIs(image, QPoint(firstRow.center().x(), firstRow.bottom()), kSeparator, "first row separator"));
     EXPECT_TRUE(textIs(image, inCell(table->viewport(), cell(0)->titleLabel()), kRow, kTitle, "first row title"));
     EXPECT_TRUE(textIs(image, inCell(table->viewport(), cell(1)->titleLabel()), kRow, kTitle, "second row title"));
-    EXPECT_TRUE(pixelIs(image, inCell(table->viewport(), cell(0)->unreadView()).center(), kUnread, "first row unread mark"));
+    EXPECT_TRUE(
+        pixelIs(image, inCell(table->viewport(), cell(0)->unreadView()).center(), kUnread, "first row unread mark"));
     if (secondRow.bottom() + 10 < image.height()) {
         EXPECT_TRUE(pixelIs(image, QPoint(10, secondRow.bottom() + 10), kRow, "table below the rows"));
     }

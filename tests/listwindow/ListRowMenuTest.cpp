@@ -40,7 +40,8 @@ protected:
     // The entries' texts, "-" for a separator.
     static QStringList entries(const QMenu& menu) {
         QStringList texts;
-        for (QAction* action : menu.actions()) texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        for (QAction* action : menu.actions())
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
         return texts;
     }
     static QAction* entry(const QMenu& menu, const char* key) {
@@ -125,7 +126,10 @@ TEST_F(ListRowMenuTest, ShareOffersTheServicesAndHandsThemTheShareTextOrTheUrl) 
 
 TEST(EmailSharingServiceTest, WritesTheItemsIntoTheBodyOfANewMessage) {
     QList<QUrl> opened;
-    EmailSharingService mail([&](const QUrl& url) { opened.append(url); return true; });
+    EmailSharingService mail([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
     mail.perform({QStringLiteral("A & B #Corvat# 100%"), QUrl(QStringLiteral("https://example.org/?q=1&r=2"))});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("mailto"));

@@ -20,7 +20,8 @@ namespace {
 
 QStringList rowTitles(const ListWindowController& list) {
     QStringList titles;
-    for (std::size_t row = 0; row < list.items().size(); ++row) titles.append(list.items().post(row)->title().value_or(QString()));
+    for (std::size_t row = 0; row < list.items().size(); ++row)
+        titles.append(list.items().post(row)->title().value_or(QString()));
     return titles;
 }
 
@@ -40,7 +41,8 @@ TEST_F(ListWindowControllerTest, AnEmptyStoreTurnsTheIndicatorUntilTheFirstReloa
 }
 
 TEST_F(ListWindowControllerTest, ShowsNewestFirstWithCellsOnlyForTheRowsInView) {
-    for (int n = 0; n < 2000; ++n) data.post(QStringLiteral("Bookmark %1").arg(n), n, {QStringLiteral("t%1").arg(n % 7)});
+    for (int n = 0; n < 2000; ++n)
+        data.post(QStringLiteral("Bookmark %1").arg(n), n, {QStringLiteral("t%1").arg(n % 7)});
     ListWindowController list(data);
     list.mainWindow()->resize(375, 600);
     list.show();
@@ -93,7 +95,8 @@ TEST_F(ListWindowControllerTest, TypingInTheSearchFieldSearchesAtOnce) {
     EXPECT_EQ(rowTitles(list), QStringList{QStringLiteral("50% off")});
     QTest::keyClick(list.searchField(), Qt::Key_Backspace);
     EXPECT_FALSE(list.isSearching());
-    EXPECT_EQ(rowTitles(list), (QStringList{QStringLiteral("50% off"), QStringLiteral("Tea"), QStringLiteral("Coffee notes")}));
+    EXPECT_EQ(rowTitles(list),
+              (QStringList{QStringLiteral("50% off"), QStringLiteral("Tea"), QStringLiteral("Coffee notes")}));
 }
 
 TEST_F(ListWindowControllerTest, TagChoicesSetTheBaseRequestAndFilter) {

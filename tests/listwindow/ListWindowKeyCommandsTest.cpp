@@ -2,8 +2,8 @@
 
 #include "listwindow/CVTListTableCellView.h"
 #include "listwindow/FoldQueue.h"
-#include "listwindow/ListWindowController.h"
 #include "listwindow/ListImages.h"
+#include "listwindow/ListWindowController.h"
 #include "store/CVTDefaults.h"
 #include "support/store/StoreTestContext.h"
 
@@ -42,7 +42,8 @@ class KeyArrivals : public QObject {
 public:
     QList<int> keys;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) keys << static_cast<QKeyEvent*>(event)->key();
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            keys << static_cast<QKeyEvent*>(event)->key();
         return false;
     }
 };
@@ -88,7 +89,8 @@ protected:
         QKeyEvent event(type, qtKey, modifiers, xKeyCode, 0, xState, text);
         QApplication::sendEvent(target, &event);
     }
-    void press(int qtKey, Qt::KeyboardModifiers modifiers, quint32 xKeyCode, const QString& text = {}, quint32 xState = 0) {
+    void press(int qtKey, Qt::KeyboardModifiers modifiers, quint32 xKeyCode, const QString& text = {},
+               quint32 xState = 0) {
         key(QEvent::KeyPress, qtKey, modifiers, xKeyCode, text, xState);
     }
     QWidget* focus() const { return list->mainWindow()->focusWidget(); }
@@ -140,8 +142,8 @@ TEST_F(ListWindowKeyCommandsTest, TypingAtTheTableBecomesTheSearch) {
             EXPECT_EQ(list.items().size(), 1u);
         }
     }
-    EXPECT_EQ(opened, QList<int>{1});     // Return opened the selected bookmark
-    EXPECT_TRUE(list.deleteAlert());      // Backspace asks before deleting it
+    EXPECT_EQ(opened, QList<int>{1});  // Return opened the selected bookmark
+    EXPECT_TRUE(list.deleteAlert());   // Backspace asks before deleting it
 }
 
 TEST_F(ListWindowKeyCommandsTest, TypingInTheSearchFieldIsLeftAloneButWindowKeysAct) {
@@ -218,7 +220,8 @@ TEST_F(ListWindowKeyCommandsTest, CtrlDigitsOpenTheVisibleRowsByPosition) {
 
 TEST_F(ListWindowKeyCommandsTest, CtrlDigitsPastTheLastRowDoNothing) {
     ListWindowController& list = makeList(7);
-    for (int digit : {8, 9, 0}) press(Qt::Key_0 + digit, Qt::ControlModifier, kXDigit[digit], QString::number(digit), 0x4);
+    for (int digit : {8, 9, 0})
+        press(Qt::Key_0 + digit, Qt::ControlModifier, kXDigit[digit], QString::number(digit), 0x4);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(list.listTableView()->selectedRow(), -1);
     press(Qt::Key_7, Qt::ControlModifier, kXDigit[7], u"\x1f"_s, 0x4);
@@ -292,7 +295,6 @@ TEST_F(ListWindowKeyCommandsTest, ClickingATagPillOrTheTagButtonLeavesTheKeyboar
     list.searchField()->setFocus();
     QTest::mouseClick(list.tagButton(), Qt::LeftButton);
     EXPECT_EQ(focus(), list.searchField());
-
 }
 
 TEST_F(ListWindowKeyCommandsTest, LeftCtrlShowsHintsOnTheFirstTenVisibleRows) {

@@ -19,7 +19,8 @@ TEST(ListWindowLayoutTest, ChildrenKeepTheirFramesByTheirSprings) {
     } cases[] = {
         // The list fills what is left, wherever the fold moved it.
         {"list", QRect(0, 0, 375, 600), L::scrollViewSprings(), window, resized, QRect(0, 0, 475, 500)},
-        {"list moved by the panel", QRect(100, 0, 375, 602), L::scrollViewSprings(), window, resized, QRect(100, 0, 475, 502)},
+        {"list moved by the panel", QRect(100, 0, 375, 602), L::scrollViewSprings(), window, resized,
+         QRect(100, 0, 475, 502)},
         {"list under a bar", QRect(0, 33, 375, 567), L::scrollViewSprings(), window, resized, QRect(0, 33, 475, 467)},
         // The panel keeps its width and place and follows the height.
         {"tag panel", QRect(0, 0, 100, 600), L::tagPanelSprings(), window, resized, QRect(0, 0, 100, 500)},

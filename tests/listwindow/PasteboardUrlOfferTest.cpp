@@ -37,8 +37,8 @@ struct Offer {
     // The banners on the host, sliding away or not.
     int bannersShown() const {
         int shown = 0;
-        for (const QWidget* child : host.findChildren<QWidget*>(QStringLiteral("CVTAddPostFloatViewController"),
-                                                                Qt::FindDirectChildrenOnly))
+        for (const QWidget* child :
+             host.findChildren<QWidget*>(QStringLiteral("CVTAddPostFloatViewController"), Qt::FindDirectChildrenOnly))
             if (child->isVisible()) ++shown;
         return shown;
     }
@@ -181,7 +181,8 @@ TEST(PasteboardUrlOfferTest, TheBannerIsDrawnInItsColours) {
     CVTAddPostFloatViewController* banner = o.offer.floatVC();
     const QImage image = banner->view()->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(2, 2)), CVTAddPostFloatViewController::backgroundColor());
-    EXPECT_EQ(QColor(image.pixel(image.width() - 2, image.height() - 2)), CVTAddPostFloatViewController::backgroundColor());
+    EXPECT_EQ(QColor(image.pixel(image.width() - 2, image.height() - 2)),
+              CVTAddPostFloatViewController::backgroundColor());
     // The labels are white at 0.8 over the red: light pixels where the hint is.
     int light = 0;
     const QRect hint = banner->hintLabel()->geometry();

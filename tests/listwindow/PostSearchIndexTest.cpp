@@ -74,14 +74,30 @@ TEST_F(PostSearchIndexTest, FilterSearchAndBaseRequestCombine) {
         std::optional<QString> keyword;
         QStringList expected;
     } rows[] = {
-        {"everything, newest first, no time last", Base::AllPosts, {}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
-        {"empty keyword lifts the search", Base::AllPosts, {}, QString(), {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"everything, newest first, no time last",
+         Base::AllPosts,
+         {},
+         std::nullopt,
+         {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"empty keyword lifts the search",
+         Base::AllPosts,
+         {},
+         QString(),
+         {plain, tokyo, snake, percent, coffee, notes, none}},
         {"untagged only", Base::PostsWithoutTags, {}, std::nullopt, {percent}},
         {"one tag", Base::AllPosts, {u"code"_s}, std::nullopt, {plain, snake, notes}},
         {"two tags: both carried", Base::AllPosts, {u"code"_s, u"food"_s}, std::nullopt, {notes}},
-        {"unknown tag title constrains nothing", Base::AllPosts, {u"nope"_s}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"unknown tag title constrains nothing",
+         Base::AllPosts,
+         {u"nope"_s},
+         std::nullopt,
+         {plain, tokyo, snake, percent, coffee, notes, none}},
         {"unknown title beside a known one", Base::AllPosts, {u"nope"_s, u"style"_s}, std::nullopt, {snake}},
-        {"tag titles compare exactly", Base::AllPosts, {u"Code"_s}, std::nullopt, {plain, tokyo, snake, percent, coffee, notes, none}},
+        {"tag titles compare exactly",
+         Base::AllPosts,
+         {u"Code"_s},
+         std::nullopt,
+         {plain, tokyo, snake, percent, coffee, notes, none}},
         {"any case, any token, title or tag", Base::AllPosts, {}, QStringLiteral("COFFEE notes"), {coffee, notes}},
         {"the description is not searched", Base::AllPosts, {}, QStringLiteral("description"), {}},
         {"tag title matches", Base::AllPosts, {}, QStringLiteral("trav"), {tokyo}},
@@ -111,7 +127,8 @@ TEST_F(PostSearchIndexTest, FollowsChangesInTheStore) {
     EXPECT_EQ(titles(Base::AllPosts, {}, QStringLiteral("plain")), QStringList{QStringLiteral("plain again")});
     EXPECT_EQ(titles(Base::AllPosts, {}, QStringLiteral("trav")), QStringList{});
     EXPECT_EQ(titles(Base::AllPosts, {QStringLiteral("code")}, std::nullopt),
-              (QStringList{QStringLiteral("NOTES"), QStringLiteral("Renamed"), QStringLiteral("snake_case style"), QStringLiteral("100% pure")}));
+              (QStringList{QStringLiteral("NOTES"), QStringLiteral("Renamed"), QStringLiteral("snake_case style"),
+                           QStringLiteral("100% pure")}));
     EXPECT_EQ(titles(Base::PostsWithoutTags, {}, std::nullopt), QStringList{});
     ASSERT_TRUE(data.store->saveAndWait());
     EXPECT_EQ(titles(Base::AllPosts, {}, std::nullopt).size(), 8);
@@ -150,7 +167,7 @@ TEST_F(PostSearchIndexTest, SearchResultIsASnapshot) {
 }
 
 TEST_F(PostSearchIndexTest, TextInEitherNormalFormIsFound) {
-    const QString composed = QString::fromUtf8("Caf\u00e9 society");         // é as one character
+    const QString composed = QString::fromUtf8("Caf\u00e9 society");          // é as one character
     const QString decomposed = QString::fromUtf8("Cre\u0300me brul\u00e9e");  // è as e and a grave accent
     data.post(composed, 60);
     data.post(decomposed, 70);
@@ -179,7 +196,8 @@ TEST_F(PostSearchIndexTest, TextInEitherNormalFormIsFound) {
 TEST(PostSearchNeedles, EachDistinctTokenIsLookedForOnce) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     using Needles = std::vector<std::string>;
-    EXPECT_EQ(PostSearchIndex::searchNeedles(QStringLiteral("coffee Notes COFFEE notes, coffee")), (Needles{"coffee", "notes", ","}));
+    EXPECT_EQ(PostSearchIndex::searchNeedles(QStringLiteral("coffee Notes COFFEE notes, coffee")),
+              (Needles{"coffee", "notes", ","}));
     EXPECT_EQ(PostSearchIndex::searchNeedles(QString::fromUtf8("caf\u00e9 CAFE\u0301")), Needles{"caf\xc3\xa9"});
     EXPECT_EQ(PostSearchIndex::searchNeedles(QStringLiteral("   ")), Needles{});
     // A long pasted keyword: ten thousand tokens, two words.
@@ -199,7 +217,8 @@ TEST_F(PostSearchIndexTest, KeepsMatchingThePlainScanThroughRoundsOfChanges) {
         seed ^= seed << 17;
         return int(seed % below);
     };
-    const QStringList words = {u"Alpha"_s, u"beta"_s, u"Gamma"_s, u"Éclair"_s, u"東京"_s, u"delta-epsilon"_s, u"zz"_s, u"a"_s};
+    const QStringList words = {u"Alpha"_s, u"beta"_s,          u"Gamma"_s, u"Éclair"_s,
+                               u"東京"_s,  u"delta-epsilon"_s, u"zz"_s,    u"a"_s};
     const auto title = [&]() -> std::optional<QString> {
         if (next(10) == 0) return std::nullopt;
         QStringList parts;
@@ -213,8 +232,8 @@ TEST_F(PostSearchIndexTest, KeepsMatchingThePlainScanThroughRoundsOfChanges) {
     const auto tagTitle = [&] { return QStringLiteral("t%1").arg(next(12)); };
     for (int k = 0; k < 60; ++k) data.post(title(), time(), {tagTitle()});
 
-    const std::vector<std::optional<QString>> keywords = {std::nullopt, u"a"_s, u"zz"_s, u"éclair gamma"_s,
-                                                          u"東京"_s, u"ta-e"_s, u"t1"_s, u"pha be"_s};
+    const std::vector<std::optional<QString>> keywords = {std::nullopt, u"a"_s,    u"zz"_s, u"éclair gamma"_s,
+                                                          u"東京"_s,    u"ta-e"_s, u"t1"_s, u"pha be"_s};
     const QList<QStringList> filters = {{}, {u"t3"_s}, {u"t1"_s, u"t2"_s}};
     for (int round = 0; round < 12; ++round) {
         const auto posts = Post::all(*data.store);
@@ -247,8 +266,9 @@ TEST_F(PostSearchIndexTest, KeepsMatchingThePlainScanThroughRoundsOfChanges) {
         }
         for (const auto& keyword : keywords) {
             for (const QStringList& filter : filters) {
-                SCOPED_TRACE(::testing::Message() << "round " << round << " keyword " << keyword.value_or(u"<none>"_s).toStdString()
-                                                  << " filter " << filter.join(u',').toStdString());
+                SCOPED_TRACE(::testing::Message()
+                             << "round " << round << " keyword " << keyword.value_or(u"<none>"_s).toStdString()
+                             << " filter " << filter.join(u',').toStdString());
                 titles(Base::AllPosts, filter, keyword);
                 titles(Base::PostsWithoutTags, filter, keyword);
             }

@@ -65,9 +65,10 @@ struct TagList {
         for (const int row : list->selectedRows()) result << names()[row];
         return result;
     }
-    void key(int qtKey, Qt::KeyboardModifiers modifiers) { QTest::keyClick(list->tableView(), Qt::Key(qtKey), modifiers); }
+    void key(int qtKey, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(list->tableView(), Qt::Key(qtKey), modifiers);
+    }
 };
-
 
 TEST(TagListViewControllerTest, FixedRowsThenTagsByTitleWithoutCase) {
     const QString kAll = allName(), kNoTag = noTagName();
@@ -111,8 +112,12 @@ TEST(TagListViewControllerTest, SeveralRowsAreTagsOnlyAndEachChangeIsReportedOnc
          {u"a"_s, u"b"_s},
          {u"all"_s, u"tags a"_s, u"tags a,b"_s}},
         {"both fixed rows", {{kAll, Qt::NoModifier}, {kNoTag, Qt::ControlModifier}}, {}, {u"all"_s, u"all"_s}},
-        {"a range over the fixed rows", {{kAll, Qt::NoModifier}, {u"b"_s, Qt::ShiftModifier}}, {u"a"_s, u"b"_s}, {u"all"_s, u"tags a,b"_s}},
-        {"untagged after tags", {{u"a"_s, Qt::NoModifier}, {u"c"_s, Qt::ControlModifier}, {kNoTag, Qt::NoModifier}},
+        {"a range over the fixed rows",
+         {{kAll, Qt::NoModifier}, {u"b"_s, Qt::ShiftModifier}},
+         {u"a"_s, u"b"_s},
+         {u"all"_s, u"tags a,b"_s}},
+        {"untagged after tags",
+         {{u"a"_s, Qt::NoModifier}, {u"c"_s, Qt::ControlModifier}, {kNoTag, Qt::NoModifier}},
          {kNoTag},
          {u"tags a"_s, u"tags a,c"_s, u"untagged"_s}},
     };

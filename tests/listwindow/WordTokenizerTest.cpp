@@ -23,5 +23,6 @@ TEST(WordTokenizerTest, WordsAndTheRunsBetweenThemAreTokens) {
     for (const auto& row : rows) {
         EXPECT_EQ(WordTokenizer::arrayWithWordTokenize(row.text), row.tokens) << row.text.toStdString();
     }
-    EXPECT_EQ(WordTokenizer::separatedStringWithSeparator(QStringLiteral("a b"), QStringLiteral("|")), QStringLiteral("a| |b"));
+    EXPECT_EQ(WordTokenizer::separatedStringWithSeparator(QStringLiteral("a b"), QStringLiteral("|")),
+              QStringLiteral("a| |b"));
 }

@@ -91,20 +91,33 @@ TEST(HTTPClientQueryTest, QueryStringOrdersEscapesAndConvertsValues) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, ""},
-        {"keys sorted", {{u"start"_s, 0}, {u"auth_token"_s, u"alice:ABC"_s}, {u"meta"_s, 1}, {u"format"_s, u"json"_s}},
+        {"keys sorted",
+         {{u"start"_s, 0}, {u"auth_token"_s, u"alice:ABC"_s}, {u"meta"_s, 1}, {u"format"_s, u"json"_s}},
          "auth_token=alice%3AABC&format=json&meta=1&start=0"},
-        {"case-insensitive order", {{u"b"_s, u"2"_s}, {u"C"_s, u"3"_s}, {u"a"_s, u"1"_s}, {u"B2"_s, u"4"_s}}, "a=1&b=2&B2=4&C=3"},
-        {"equal keys keep their order", {{u"tag"_s, u"x"_s}, {u"Tag"_s, u"y"_s}, {u"TAG"_s, u"z"_s}}, "tag=x&Tag=y&TAG=z"},
-        {"reserved characters escaped", {{u"v"_s, u":/?&=;+!@#$()',* %"_s}},
+        {"case-insensitive order",
+         {{u"b"_s, u"2"_s}, {u"C"_s, u"3"_s}, {u"a"_s, u"1"_s}, {u"B2"_s, u"4"_s}},
+         "a=1&b=2&B2=4&C=3"},
+        {"equal keys keep their order",
+         {{u"tag"_s, u"x"_s}, {u"Tag"_s, u"y"_s}, {u"TAG"_s, u"z"_s}},
+         "tag=x&Tag=y&TAG=z"},
+        {"reserved characters escaped",
+         {{u"v"_s, u":/?&=;+!@#$()',* %"_s}},
          "v=%3A%2F%3F%26%3D%3B%2B%21%40%23%24%28%29%27%2C%2A%20%25"},
         {"other punctuation escaped", {{u"v"_s, u"\"<>\\^`{|}"_s}}, "v=%22%3C%3E%5C%5E%60%7B%7C%7D"},
         {"control characters escaped", {{u"v"_s, u"a\tb\nc"_s}}, "v=a%09b%0Ac"},
         {"unreserved and brackets left", {{u"tags[]"_s, u"a-b.c_d~e[0]"_s}}, "tags[]=a-b.c_d~e[0]"},
         {"keys escaped too", {{u"a b"_s, u"c"_s}}, "a%20b=c"},
-        {"UTF-8", {{u"title"_s, QString::fromUtf8("무")}, {u"name"_s, QString::fromUtf8("无标题")}},
+        {"UTF-8",
+         {{u"title"_s, QString::fromUtf8("무")}, {u"name"_s, QString::fromUtf8("无标题")}},
          "name=%E6%97%A0%E6%A0%87%E9%A2%98&title=%EB%AC%B4"},
         {"numbers and bools",
-         {{u"a"_s, 0}, {u"b"_s, 1428400800.0}, {u"c"_s, 1.5}, {u"d"_s, true}, {u"e"_s, false}, {u"f"_s, qlonglong(-42)}, {u"g"_s, 0.0}},
+         {{u"a"_s, 0},
+          {u"b"_s, 1428400800.0},
+          {u"c"_s, 1.5},
+          {u"d"_s, true},
+          {u"e"_s, false},
+          {u"f"_s, qlonglong(-42)},
+          {u"g"_s, 0.0}},
          "a=0&b=1428400800&c=1.5&d=1&e=0&f=-42&g=0"},
         {"empty value kept", {{u"q"_s, u""_s}}, "q="},
         {"invalid values left out", {{u"a"_s, QVariant()}, {u"b"_s, u"x"_s}, {u"c"_s, QVariant()}}, "b=x"},
@@ -138,7 +151,8 @@ TEST(HTTPClientQueryTest, AcceptLanguageWeighsAtMostSixLanguages) {
         {{u"en-US"_s}, "en-US;q=1"},
         {{u"en-US"_s, u"de"_s}, "en-US;q=1, de;q=0.9"},
         {{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}, "a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5"},
-        {{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s}, "a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5"},
+        {{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s},
+         "a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5"},
     };
     for (const auto& [languages, expected] : cases) {
         EXPECT_EQ(HTTPClient::acceptLanguage(languages), expected) << languages.join(u',').toStdString();
@@ -159,7 +173,8 @@ TEST(HTTPClientQueryTest, RequestUrlResolvesPathAndAppendsQuery) {
     const std::vector<Case> cases = {
         {u"posts/all"_s, {}, "https://api.pinboard.in/v1/posts/all"},
         {u"posts/all"_s, {{u"x"_s, QVariant()}}, "https://api.pinboard.in/v1/posts/all"},
-        {u"posts/all"_s, {{u"format"_s, u"json"_s}, {u"auth_token"_s, u"a:B"_s}},
+        {u"posts/all"_s,
+         {{u"format"_s, u"json"_s}, {u"auth_token"_s, u"a:B"_s}},
          "https://api.pinboard.in/v1/posts/all?auth_token=a%3AB&format=json"},
         {u"posts/get?x=1"_s, {{u"format"_s, u"json"_s}}, "https://api.pinboard.in/v1/posts/get?x=1&format=json"},
         {u"tags/get"_s, {{u"v"_s, u"[a]+b c/d"_s}}, "https://api.pinboard.in/v1/tags/get?v=[a]%2Bb%20c%2Fd"},
@@ -174,7 +189,8 @@ TEST(HTTPClientQueryTest, RequestUrlResolvesPathAndAppendsQuery) {
 
 TEST_F(HTTPClientWireTest, RequestLineAndDefaultHeaders) {
     server.serve("/v1/posts/all", {});
-    fetch(*client, u"posts/all"_s, {{u"start"_s, 0}, {u"format"_s, u"json"_s}, {u"auth_token"_s, u"alice:ABC"_s}, {u"meta"_s, true}});
+    fetch(*client, u"posts/all"_s,
+          {{u"start"_s, 0}, {u"format"_s, u"json"_s}, {u"auth_token"_s, u"alice:ABC"_s}, {u"meta"_s, true}});
 
     const TestHttpServer::Request request = onlyRequest();
     EXPECT_EQ(request.method, "GET");
@@ -411,9 +427,9 @@ public:
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels);
         openssl.start(u"/usr/bin/openssl"_s,
-                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-keyout"_s,
-                       key, u"-out"_s, cert, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
-                       u"subjectAltName=IP:127.0.0.1"_s});
+                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
+                       u"-nodes"_s, u"-keyout"_s, key, u"-out"_s, cert, u"-days"_s, u"2"_s, u"-subj"_s,
+                       u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s});
         if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
             return false;
         const QList<QSslCertificate> certificates = QSslCertificate::fromPath(cert);

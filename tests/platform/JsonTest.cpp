@@ -6,8 +6,9 @@ using namespace corvat;
 
 TEST(Json, ReadsAnswersAsTheServiceSendsThem) {
     // A byte-order mark, escaped slashes, \u escapes with a surrogate pair, trailing tabs.
-    const QByteArray body = "\xEF\xBB\xBF{\"href\":\"http:\\/\\/a.example\\/x\",\"t\":\"\\uc9c4\\ud83d\\ude00\","
-                            "\"n\":42,\"b\":false,\"z\":null,\"l\":[1,\"x\"]}\n\t\n\t";
+    const QByteArray body =
+        "\xEF\xBB\xBF{\"href\":\"http:\\/\\/a.example\\/x\",\"t\":\"\\uc9c4\\ud83d\\ude00\","
+        "\"n\":42,\"b\":false,\"z\":null,\"l\":[1,\"x\"]}\n\t\n\t";
     const auto value = Json::parse(body);
     ASSERT_TRUE(value);
     ASSERT_TRUE(value->isObject());
@@ -22,8 +23,8 @@ TEST(Json, ReadsAnswersAsTheServiceSendsThem) {
 }
 
 TEST(Json, RefusesWhatIsNotJson) {
-    const QByteArray bodies[] = {"", "   ", "<html>", "{\"a\":1} x", "[1,2", "{\"a\":}", "\"\xC3\x28\"",
-                                 "{\"a\":\"\xFF\"}", "[tru]", "{'a':1}"};
+    const QByteArray bodies[] = {"",         "   ",          "<html>",           "{\"a\":1} x", "[1,2",
+                                 "{\"a\":}", "\"\xC3\x28\"", "{\"a\":\"\xFF\"}", "[tru]",       "{'a':1}"};
     for (const QByteArray& body : bodies) EXPECT_FALSE(Json::parse(body)) << body.toStdString();
 }
 

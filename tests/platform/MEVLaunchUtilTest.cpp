@@ -155,7 +155,8 @@ TEST_F(MEVLaunchUtilTest, FailedWriteIsReported) {
     location.autostartFolder = QStringLiteral("/proc/self");
     const MEVLaunchUtil::Outcome outcome = MEVLaunchUtil::toggleLaunchAtStartup(location);
     EXPECT_EQ(outcome.failure, MEVLaunchUtil::Failure::NotWritten);
-    EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("/proc/self/corvat.desktop: "))) << outcome.detail.toStdString();
+    EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("/proc/self/corvat.desktop: ")))
+        << outcome.detail.toStdString();
     EXPECT_FALSE(MEVLaunchUtil::isLaunchAtStartup(location));
 }
 

@@ -30,13 +30,14 @@ public:
     // A file as the first version of the program left it: no tags yet and no isRepo column.
     void writeFirstVersion(const QString& extra = {}) {
         RawDatabase db(path_);
-        ASSERT_TRUE(db.exec(u"CREATE TABLE User (id INTEGER PRIMARY KEY, name TEXT);"
-                            "CREATE TABLE Post (id INTEGER PRIMARY KEY, url TEXT, title TEXT, extended TEXT,"
-                            " createdTime REAL, user_id INTEGER);"
-                            "INSERT INTO User VALUES (7, 'ann');"
-                            "INSERT INTO Post VALUES (3, 'https://a', 'A', '', 1.5, 7);"
-                            "INSERT INTO Post VALUES (9, 'https://b', NULL, 'note', NULL, NULL);"
-                            "PRAGMA user_version = 1;"_s));
+        ASSERT_TRUE(
+            db.exec(u"CREATE TABLE User (id INTEGER PRIMARY KEY, name TEXT);"
+                    "CREATE TABLE Post (id INTEGER PRIMARY KEY, url TEXT, title TEXT, extended TEXT,"
+                    " createdTime REAL, user_id INTEGER);"
+                    "INSERT INTO User VALUES (7, 'ann');"
+                    "INSERT INTO Post VALUES (3, 'https://a', 'A', '', 1.5, 7);"
+                    "INSERT INTO Post VALUES (9, 'https://b', NULL, 'note', NULL, NULL);"
+                    "PRAGMA user_version = 1;"_s));
         if (!extra.isEmpty()) {
             ASSERT_TRUE(db.exec(extra));
         }
@@ -86,7 +87,8 @@ TEST_F(ObjectStoreFileTest, OlderFileIsMigratedInPlace) {
     RawDatabase db(path_);
     EXPECT_EQ(db.number(u"PRAGMA user_version"_s), 2);
     EXPECT_EQ(db.column(u"SELECT id FROM Post"_s), QStringList({u"3"_s, u"9"_s, u"10"_s}));
-    EXPECT_EQ(db.columnNames(u"Post"_s), QStringList({u"id"_s, u"url"_s, u"title"_s, u"extended"_s, u"createdTime"_s, u"user_id"_s, u"isRepo"_s}));
+    EXPECT_EQ(db.columnNames(u"Post"_s),
+              QStringList({u"id"_s, u"url"_s, u"title"_s, u"extended"_s, u"createdTime"_s, u"user_id"_s, u"isRepo"_s}));
     EXPECT_EQ(db.columnNames(u"Tag"_s), QStringList({u"id"_s, u"title"_s, u"user_id"_s}));
     EXPECT_EQ(db.value(u"SELECT post_id || '-' || tag_id FROM PostTag"_s), u"3-1"_s);
 }
@@ -114,7 +116,8 @@ TEST_F(ObjectStoreFileTest, FilesThatCannotBeUsedAreLeftAlone) {
              file.write(bytes);
          },
          Status::CannotOpen},
-        {"newer version", [](ObjectStoreFileTest& t) { t.writeFirstVersion(u"PRAGMA user_version = 3"_s); }, Status::NewerVersion},
+        {"newer version", [](ObjectStoreFileTest& t) { t.writeFirstVersion(u"PRAGMA user_version = 3"_s); },
+         Status::NewerVersion},
         // A view where a table has to go makes the migration fail half way.
         {"failing migration", [](ObjectStoreFileTest& t) { t.writeFirstVersion(u"CREATE VIEW Tag AS SELECT 1"_s); },
          Status::MigrationFailed},
@@ -176,20 +179,18 @@ QStringList describe(const ObjectStore& store) {
     };
     const auto one = [](ManagedObject* object) { return object ? QString::number(object->objectId()) : u"-"_s; };
     for (const auto& post : store.fetchAllRecords(M::Post)) {
-        lines << u"post %1 %2 %3 %4 user %5 tags %6"_s
-                     .arg(post->objectId())
+        lines << u"post %1 %2 %3 %4 user %5 tags %6"_s.arg(post->objectId())
                      .arg(post->text(M::PostUrl).value_or(u"(none)"_s), post->text(M::PostTitle).value_or(u"(none)"_s))
                      .arg(post->number(M::PostCreatedTime).value_or(-1))
                      .arg(one(post->toOne(M::PostUser)), ids(post->toMany(M::PostTags)));
     }
     for (const auto& tag : store.fetchAllRecords(M::Tag)) {
-        lines << u"tag %1 %2 user %3 posts %4"_s
-                     .arg(tag->objectId())
-                     .arg(tag->text(M::TagTitle).value_or(u"(none)"_s), one(tag->toOne(M::TagUser)), ids(tag->toMany(M::TagPosts)));
+        lines << u"tag %1 %2 user %3 posts %4"_s.arg(tag->objectId())
+                     .arg(tag->text(M::TagTitle).value_or(u"(none)"_s), one(tag->toOne(M::TagUser)),
+                          ids(tag->toMany(M::TagPosts)));
     }
     for (const auto& user : store.fetchAllRecords(M::User)) {
-        lines << u"user %1 posts %2 tags %3"_s
-                     .arg(user->objectId())
+        lines << u"user %1 posts %2 tags %3"_s.arg(user->objectId())
                      .arg(ids(user->toMany(M::UserPosts)), ids(user->toMany(M::UserTags)));
     }
     return lines;
@@ -214,7 +215,8 @@ TEST_F(ObjectStoreFileTest, ALargeFileOpensToExactlyWhatWasSaved) {
         for (int k = 0; k < p % 4; ++k) post->addToMany(M::PostTags, tags[(p * 7 + k * 131) % tags.size()].get());
     }
     // Gaps in the ids, as deletions leave them.
-    for (int p = 0; p < 13000; p += 97) store_->deleteRecord(store_->fetchFirstByValue(M::Post, M::PostUrl, u"https://example.org/%1"_s.arg(p)).get());
+    for (int p = 0; p < 13000; p += 97)
+        store_->deleteRecord(store_->fetchFirstByValue(M::Post, M::PostUrl, u"https://example.org/%1"_s.arg(p)).get());
     ASSERT_TRUE(store_->saveAndWait());
     const QStringList saved = describe(*store_);
     users.clear();
@@ -224,7 +226,8 @@ TEST_F(ObjectStoreFileTest, ALargeFileOpensToExactlyWhatWasSaved) {
     ASSERT_TRUE(openWithModel().ok());
     const QStringList opened = describe(*store_);
     ASSERT_EQ(opened.size(), saved.size());
-    for (qsizetype line = 0; line < saved.size(); ++line) ASSERT_EQ(opened[line].toStdString(), saved[line].toStdString());
+    for (qsizetype line = 0; line < saved.size(); ++line)
+        ASSERT_EQ(opened[line].toStdString(), saved[line].toStdString());
 }
 
 }  // namespace

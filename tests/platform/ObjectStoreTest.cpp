@@ -151,11 +151,11 @@ TEST_F(ObjectStoreTest, RelationshipsKeepTheirInversesAndSurviveTheFile) {
 
     first->addToMany(M::PostTags, swift.get());
     first->addToMany(M::PostTags, qt.get());
-    first->addToMany(M::PostTags, qt.get());           // already there
-    qt->addToMany(M::TagPosts, second.get());          // from the other side
+    first->addToMany(M::PostTags, qt.get());   // already there
+    qt->addToMany(M::TagPosts, second.get());  // from the other side
     first->setToOne(M::PostUser, user.get());
     user->addToMany(M::UserPosts, second.get());
-    second->setToOne(M::PostUser, other.get());        // moves between users
+    second->setToOne(M::PostUser, other.get());  // moves between users
     unused->setToOne(M::TagUser, user.get());
 
     EXPECT_EQ(titles(qt->toMany(M::TagPosts), M::PostUrl), QStringList({u"first"_s, u"second"_s}));
@@ -208,7 +208,8 @@ TEST_F(ObjectStoreTest, FetchesSeeChangesBeforeTheSave) {
 
     EXPECT_EQ(store_->count(M::Post), 2u);
     EXPECT_EQ(titles(store_->fetchAllRecords(M::Post), M::PostTitle), QStringList({u"Renamed"_s, u"Fresh"_s}));
-    EXPECT_EQ(titles(store_->fetchAllSorted(M::Post, M::PostTitle, true), M::PostTitle), QStringList({u"Fresh"_s, u"Renamed"_s}));
+    EXPECT_EQ(titles(store_->fetchAllSorted(M::Post, M::PostTitle, true), M::PostTitle),
+              QStringList({u"Fresh"_s, u"Renamed"_s}));
     const auto matching = store_->fetchAllMatching(M::Post, [](const ManagedObject& object) {
         return object.text(M::PostTitle).value_or(u""_s).startsWith(u"Re"_s);
     });
@@ -230,10 +231,8 @@ TEST_F(ObjectStoreTest, FetchByTextIsExactAndFollowsChanges) {
     };
     const std::vector<Case> cases = {
         {u"https://example.com/a"_s, lower.get()},  // lowest id of two
-        {u"https://EXAMPLE.com/a"_s, upper.get()},
-        {u"https://example.com/A"_s, nullptr},
-        {u" https://example.com/a"_s, nullptr},
-        {u""_s, nullptr},
+        {u"https://EXAMPLE.com/a"_s, upper.get()}, {u"https://example.com/A"_s, nullptr},
+        {u" https://example.com/a"_s, nullptr},    {u""_s, nullptr},
         {std::monostate(), noUrl.get()},
     };
     for (const Case& c : cases) {
@@ -264,8 +263,8 @@ TEST_F(ObjectStoreTest, FetchByTextIsExactAndFollowsChanges) {
 
 TEST_F(ObjectStoreTest, SortsTextsCaselessAndNumbersByValue) {
     const std::vector<std::pair<std::optional<QString>, std::optional<double>>> rows = {
-        {u"beta"_s, 3}, {std::nullopt, 1}, {u"Alpha"_s, std::nullopt}, {u"alpha"_s, -2}, {u"Gamma"_s, 10}, {u"BETA"_s, 0.5},
-        {u"Émile"_s, 20}, {u"éclair"_s, 21}, {u"zed"_s, 22}, {u"ÉCLAIR"_s, 23},
+        {u"beta"_s, 3},   {std::nullopt, 1}, {u"Alpha"_s, std::nullopt}, {u"alpha"_s, -2}, {u"Gamma"_s, 10},
+        {u"BETA"_s, 0.5}, {u"Émile"_s, 20},  {u"éclair"_s, 21},          {u"zed"_s, 22},   {u"ÉCLAIR"_s, 23},
     };
     for (const auto& [title, time] : rows) {
         ObjectPtr post = store_->insertRecord(M::Post);
@@ -273,11 +272,14 @@ TEST_F(ObjectStoreTest, SortsTextsCaselessAndNumbersByValue) {
         post->setNumber(M::PostCreatedTime, time);
     }
     EXPECT_EQ(titles(store_->fetchAllSorted(M::Post, M::PostTitle, true), M::PostTitle),
-              QStringList({u"<none>"_s, u"Alpha"_s, u"alpha"_s, u"beta"_s, u"BETA"_s, u"Gamma"_s, u"zed"_s, u"éclair"_s, u"ÉCLAIR"_s, u"Émile"_s}));
+              QStringList({u"<none>"_s, u"Alpha"_s, u"alpha"_s, u"beta"_s, u"BETA"_s, u"Gamma"_s, u"zed"_s, u"éclair"_s,
+                           u"ÉCLAIR"_s, u"Émile"_s}));
     EXPECT_EQ(titles(store_->fetchAllSorted(M::Post, M::PostTitle, false), M::PostTitle),
-              QStringList({u"Émile"_s, u"éclair"_s, u"ÉCLAIR"_s, u"zed"_s, u"Gamma"_s, u"beta"_s, u"BETA"_s, u"Alpha"_s, u"alpha"_s, u"<none>"_s}));
+              QStringList({u"Émile"_s, u"éclair"_s, u"ÉCLAIR"_s, u"zed"_s, u"Gamma"_s, u"beta"_s, u"BETA"_s, u"Alpha"_s,
+                           u"alpha"_s, u"<none>"_s}));
     EXPECT_EQ(titles(store_->fetchAllSorted(M::Post, M::PostCreatedTime, true), M::PostTitle),
-              QStringList({u"Alpha"_s, u"alpha"_s, u"BETA"_s, u"<none>"_s, u"beta"_s, u"Gamma"_s, u"Émile"_s, u"éclair"_s, u"zed"_s, u"ÉCLAIR"_s}));
+              QStringList({u"Alpha"_s, u"alpha"_s, u"BETA"_s, u"<none>"_s, u"beta"_s, u"Gamma"_s, u"Émile"_s,
+                           u"éclair"_s, u"zed"_s, u"ÉCLAIR"_s}));
 
     store_->fetchAllRecords(M::Post)[0]->setFlag(M::PostIsRepo, false);
     const auto byFlag = store_->fetchAllSorted(M::Post, M::PostIsRepo, true);
@@ -419,15 +421,18 @@ TEST_F(ObjectStoreTest, SchemaIsPlainAndInWalMode) {
     RawDatabase db(path_);
     EXPECT_EQ(db.value(u"PRAGMA journal_mode"_s), u"wal"_s);
     EXPECT_EQ(db.number(u"PRAGMA user_version"_s), 2);
-    EXPECT_EQ(db.columnNames(u"Post"_s), QStringList({u"id"_s, u"url"_s, u"title"_s, u"extended"_s, u"createdTime"_s, u"isRepo"_s, u"user_id"_s}));
+    EXPECT_EQ(db.columnNames(u"Post"_s),
+              QStringList({u"id"_s, u"url"_s, u"title"_s, u"extended"_s, u"createdTime"_s, u"isRepo"_s, u"user_id"_s}));
     EXPECT_EQ(db.columnNames(u"Tag"_s), QStringList({u"id"_s, u"title"_s, u"user_id"_s}));
     EXPECT_EQ(db.columnNames(u"User"_s), QStringList({u"id"_s, u"name"_s}));
     EXPECT_EQ(db.columnNames(u"PostTag"_s), QStringList({u"post_id"_s, u"tag_id"_s}));
     EXPECT_EQ(db.column(u"PRAGMA table_info(\"Post\")"_s, 2),
               QStringList({u"INTEGER"_s, u"TEXT"_s, u"TEXT"_s, u"TEXT"_s, u"REAL"_s, u"INTEGER"_s, u"INTEGER"_s}));
-    EXPECT_EQ(db.column(u"PRAGMA table_info(\"Post\")"_s, 5), QStringList({u"1"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+    EXPECT_EQ(db.column(u"PRAGMA table_info(\"Post\")"_s, 5),
+              QStringList({u"1"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
     QStringList indexed;
-    for (const QString& index : db.column(u"SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'PostTag'"_s)) {
+    for (const QString& index :
+         db.column(u"SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'PostTag'"_s)) {
         indexed << db.column(u"PRAGMA index_info(\"%1\")"_s.arg(index), 2);
     }
     indexed.sort();
@@ -521,7 +526,8 @@ TEST_F(ObjectStoreTest, ChangeSetsNameWhatChangedSinceTheReaderLastAsked) {
     ObjectPtr gone = post(u"gone"_s);
     store_->deleteRecord(gone.get());
     ASSERT_TRUE(store_->saveAndWait());
-    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::Post)), (ChangeIds{false, {c->objectId()}, {a->objectId(), b->objectId()}, {}}));
+    EXPECT_EQ(idsOf(store_->takeChanges(reader, M::Post)),
+              (ChangeIds{false, {c->objectId()}, {a->objectId(), b->objectId()}, {}}));
     EXPECT_EQ(idsOf(store_->takeChanges(reader, M::Tag)), (ChangeIds{false, {}, {red->objectId()}, {}}));
     EXPECT_EQ(idsOf(store_->takeChanges(reader, M::User)), (ChangeIds{true, {}, {}, {}}));
     EXPECT_EQ(idsOf(store_->takeChanges(reader, M::User)), ChangeIds{});

@@ -29,7 +29,8 @@ TEST_F(SqlConnectionTest, ATransactionCommitsOnlyWhenItsBodySucceeds) {
     EXPECT_TRUE(db_.transaction([&] { return db_.exec(u"INSERT INTO t (id) VALUES (1)"_s); }));
     QString error;
     EXPECT_FALSE(db_.transaction(
-        [&] { return db_.exec(u"INSERT INTO t (id) VALUES (2)"_s) && db_.exec(u"INSERT INTO t (id) VALUES (1)"_s); }, &error));
+        [&] { return db_.exec(u"INSERT INTO t (id) VALUES (2)"_s) && db_.exec(u"INSERT INTO t (id) VALUES (1)"_s); },
+        &error));
     EXPECT_TRUE(error.contains(u"UNIQUE"_s)) << error.toStdString();
     EXPECT_FALSE(db_.transaction([] { return false; }));
     RawDatabase raw(path_);

@@ -108,11 +108,9 @@ TEST_F(StoreOpenFailureTest, StoreTheProgramMayNotWriteIsRefused) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {"read-only file",
-         [](StoreOpenFailureTest& t) { chmod(QFile::encodeName(t.path_).constData(), 0444); },
+        {"read-only file", [](StoreOpenFailureTest& t) { chmod(QFile::encodeName(t.path_).constData(), 0444); },
          "The database file cannot be written."},
-        {"read-only folder",
-         [](StoreOpenFailureTest& t) { chmod(QFile::encodeName(t.folder_).constData(), 0555); },
+        {"read-only folder", [](StoreOpenFailureTest& t) { chmod(QFile::encodeName(t.folder_).constData(), 0555); },
          "The database's folder cannot be written"},
         // A file in the older journal mode needs the folder to be switched over to the current one.
         {"read-only folder, file in rollback-journal mode",
@@ -168,7 +166,8 @@ TEST_F(StoreOpenFailureTest, DamagedPageIsNamedInTheMessage) {
         RawDatabase db(path_);
         pageSize = int(db.number(QStringLiteral("PRAGMA page_size")));
         // The leaf with the highest ids, in the part of the table read last.
-        page = int(db.number(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = 'Post' AND pagetype = 'leaf'")));
+        page =
+            int(db.number(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = 'Post' AND pagetype = 'leaf'")));
     }
     ASSERT_GT(page, 1);
     ASSERT_EQ(files(), "store.sqlite");

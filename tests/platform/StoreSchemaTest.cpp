@@ -17,7 +17,8 @@ using M = StoreTestModel;
 
 QStringList resultColumns(const SqlStatement& statement) {
     QStringList names;
-    for (int c = 0; c < sqlite3_column_count(statement.get()); ++c) names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+    for (int c = 0; c < sqlite3_column_count(statement.get()); ++c)
+        names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
     return names;
 }
 
@@ -42,7 +43,8 @@ TEST(StoreSchemaTest, StatementsAndTablesAgreeOnTheColumns) {
         const QString name = schema.model().entities[e].name;
         SCOPED_TRACE(name.toStdString());
         const QStringList columns = tableColumns(db, name);
-        ASSERT_EQ(columns.size(), 1 + int(schema.model().entities[e].attributes.size() + schema.toOneColumns(e).size()));
+        ASSERT_EQ(columns.size(),
+                  1 + int(schema.model().entities[e].attributes.size() + schema.toOneColumns(e).size()));
         SqlStatement select = db.prepare(schema.selectSql(e));
         ASSERT_TRUE(select);
         EXPECT_EQ(resultColumns(select), columns);
@@ -81,16 +83,23 @@ TEST(StoreSchemaDeathTest, AModelTheStoreCannotKeepStopsTheProgram) {
         std::function<void(EntityModel&)> spoil;
     };
     const Case cases[] = {
-        {"unknown destination", [](EntityModel& m) { m.entities[M::Post].relationships[M::PostUser].destination = u"Nobody"_s; }},
-        {"unknown inverse", [](EntityModel& m) { m.entities[M::Post].relationships[M::PostUser].inverse = u"nothing"_s; }},
-        {"its inverse disagree", [](EntityModel& m) { m.entities[M::User].relationships[M::UserPosts].inverse = u"tags"_s; }},
+        {"unknown destination",
+         [](EntityModel& m) { m.entities[M::Post].relationships[M::PostUser].destination = u"Nobody"_s; }},
+        {"unknown inverse",
+         [](EntityModel& m) { m.entities[M::Post].relationships[M::PostUser].inverse = u"nothing"_s; }},
+        {"its inverse disagree",
+         [](EntityModel& m) { m.entities[M::User].relationships[M::UserPosts].inverse = u"tags"_s; }},
         {"one-to-one", [](EntityModel& m) { m.entities[M::User].relationships[M::UserPosts].toMany = false; }},
-        {"names the link table", [](EntityModel& m) { m.entities[M::Tag].relationships[M::TagPosts].joinTable = u"TagPost"_s; }},
-        {"names the link table", [](EntityModel& m) { m.entities[M::Post].relationships[M::PostTags].joinTable.clear(); }},
+        {"names the link table",
+         [](EntityModel& m) { m.entities[M::Tag].relationships[M::TagPosts].joinTable = u"TagPost"_s; }},
+        {"names the link table",
+         [](EntityModel& m) { m.entities[M::Post].relationships[M::PostTags].joinTable.clear(); }},
         {"joins an entity to itself",
          [](EntityModel& m) {
-             m.entities[M::Post].relationships.push_back({u"links"_s, u"Post"_s, u"linkedFrom"_s, true, DeleteRule::Nullify, u"PostLink"_s});
-             m.entities[M::Post].relationships.push_back({u"linkedFrom"_s, u"Post"_s, u"links"_s, true, DeleteRule::Nullify, u""_s});
+             m.entities[M::Post].relationships.push_back(
+                 {u"links"_s, u"Post"_s, u"linkedFrom"_s, true, DeleteRule::Nullify, u"PostLink"_s});
+             m.entities[M::Post].relationships.push_back(
+                 {u"linkedFrom"_s, u"Post"_s, u"links"_s, true, DeleteRule::Nullify, u""_s});
          }},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,8 @@ TEST(StringTable, HoldsEveryKeyTheCodeUses) {
     const QRegularExpression lookup(QStringLiteral(R"(StringTable::text\(\s*(?:QStringLiteral\()?"([^"]+)\")"));
     QStringList missing;
     int found = 0;
-    QDirIterator files(QStringLiteral(CORVAT_SOURCE_DIR "/src"), {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(QStringLiteral(CORVAT_SOURCE_DIR "/src"), {u"*.cpp"_s, u"*.h"_s}, QDir::Files,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -38,22 +38,25 @@ TEST(KeyPositionTest, PositionsAndFlagsOfKeyEvents) {
         {"Backspace", QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, 22, 0, u"\b"_s, K::Delete, 0},
         {"Left", QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, 113, 0, u""_s, K::LeftArrow, K::Function},
         {"Right", QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, 114, 0, u""_s, K::RightArrow, K::Function},
-        {"Ctrl-Down", QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier, 116, 0x4, u""_s, K::DownArrow, K::Command | K::Function},
+        {"Ctrl-Down", QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier, 116, 0x4, u""_s, K::DownArrow,
+         K::Command | K::Function},
         {"Up", QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, 111, 0, u""_s, K::UpArrow, K::Function},
         {"1", QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, 10, 0, u"1"_s, K::Digit1, 0},
         {"5", QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, 14, 0, u"5"_s, K::Digit5, 0},
         {"6", QEvent::KeyPress, Qt::Key_6, Qt::NoModifier, 15, 0, u"6"_s, K::Digit6, 0},
         {"0", QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, 19, 0, u"0"_s, K::Digit0, 0},
-        {"keypad 4", QEvent::KeyPress, Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier, 83, 0x14, u"4"_s, K::None, K::Command},
-        {"Alt-Meta-Shift-A", QEvent::KeyPress, Qt::Key_A, Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier, 38, 0x49, u"A"_s,
-         K::None, K::Option | K::Control | K::Shift},
+        {"keypad 4", QEvent::KeyPress, Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier, 83, 0x14, u"4"_s, K::None,
+         K::Command},
+        {"Alt-Meta-Shift-A", QEvent::KeyPress, Qt::Key_A, Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier, 38,
+         0x49, u"A"_s, K::None, K::Option | K::Control | K::Shift},
         {"F5", QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, 71, 0, u""_s, K::None, K::Function},
         {"forward Delete", QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, 119, 0, u""_s, K::None, K::Function},
         {"Home", QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier, 110, 0, u""_s, K::None, K::Function},
         // Modifier keys: the flags are the state after the change, whichever state Qt reports.
         {"left Ctrl down", QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 37, 0, u""_s, K::LeftCommand, K::Command},
         {"left Ctrl up", QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, 37, 0x4, u""_s, K::LeftCommand, 0},
-        {"right Ctrl down", QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 105, 0, u""_s, K::RightCommand, K::Command},
+        {"right Ctrl down", QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 105, 0, u""_s, K::RightCommand,
+         K::Command},
         {"Shift down", QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, 50, 0, u""_s, K::None, K::Shift},
         // Without X key codes the Qt key decides.
         {"offscreen F", QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, 0, 0, u""_s, K::F, K::Command},
@@ -90,7 +93,8 @@ TEST(KeyPositionTest, ModifierChangesAndCharacters) {
         QString characters;
     } typed[] = {
         {Qt::Key_A, Qt::NoModifier, 0, u"a"_s, u"a"_s},
-        {Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier, 0x4, u"\x1c"_s, u"4"_s},  // X types Ctrl-4 as a control character
+        {Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier, 0x4, u"\x1c"_s,
+         u"4"_s},  // X types Ctrl-4 as a control character
         {Qt::Key_T, Qt::ControlModifier, 0x4, u"\x14"_s, u"t"_s},
         {Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, 0x5, u"\x14"_s, u"T"_s},
         {Qt::Key_T, Qt::ControlModifier, 0x4 | kXLock, u"\x14"_s, u"T"_s},

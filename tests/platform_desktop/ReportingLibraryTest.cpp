@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +34,7 @@ TEST(ReportingLibrary, FatalSignalLeavesAReport) {
     QFile report(QDir(folder).filePath(QStringLiteral("crash-%1.txt").arg(child)));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << report.fileName().toStdString();
     const QByteArray text = report.readAll();
-    EXPECT_TRUE(text.startsWith(QByteArray("Corvat ended on signal " + QByteArray::number(SIGABRT)))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QByteArray("Corvat ended on signal " + QByteArray::number(SIGABRT))))
+        << text.toStdString();
     EXPECT_EQ(report.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
 }

@@ -90,7 +90,10 @@ TEST_F(UserNotificationsTest, ServerReceivesTheTitleAndEscapedText) {
 }
 
 TEST_F(UserNotificationsTest, WithoutServerTheFallbackShowsTheMessage) {
-    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value());
+    ASSERT_FALSE(QDBusConnection::sessionBus()
+                     .interface()
+                     ->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))
+                     .value());
     UserNotifications::instance().deliver(QStringLiteral("Sync failed: <timeout> & retry"));
     ASSERT_TRUE(waitUntil([&] { return !fallen.empty(); }));
     EXPECT_EQ(fallen.front().title, QStringLiteral("Corvat"));
@@ -116,4 +119,3 @@ TEST_F(UserNotificationsTest, NoFallbackSetIsHarmless) {
 }
 
 }  // namespace
-

@@ -130,9 +130,11 @@ TEST_F(AppDelegateTest, SecondCopyForwardsItsUrlOrAReopenAndQuitsBeforeTheStore)
     ASSERT_TRUE(waitUntil([&] { return signedIn(*first); }, 10000));
 
     auto second = makeCopy(QStringLiteral("second.sqlite"));
-    EXPECT_EQ(second->delegate->launch({u"corvat"_s, u"corvat://add?url=https%3A%2F%2Fexample.org%2F&title=Ex%20ample"_s}), 0);
-    EXPECT_EQ(second->steps, (QStringList{AppDelegate::kStepMigrate, AppDelegate::kStepSingleInstance,
-                                          AppDelegate::kStepForwarded}));
+    EXPECT_EQ(
+        second->delegate->launch({u"corvat"_s, u"corvat://add?url=https%3A%2F%2Fexample.org%2F&title=Ex%20ample"_s}),
+        0);
+    EXPECT_EQ(second->steps,
+              (QStringList{AppDelegate::kStepMigrate, AppDelegate::kStepSingleInstance, AppDelegate::kStepForwarded}));
     EXPECT_FALSE(QFile::exists(folder.filePath(u"second.sqlite"_s)));
     EXPECT_EQ(second->delegate->presentLayer(), nullptr);
 

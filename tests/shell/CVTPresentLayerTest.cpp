@@ -112,12 +112,14 @@ TEST_F(CVTPresentLayerTest, AddAndEditRoads) {
     const PostDraft givenStored{kStoredUrl, u"Event title"_s, {}, {}, {}, {}, {}};
     const std::vector<Case> cases = {
         {"no post, no page", std::nullopt, std::nullopt, CVTUpdateType::Add, std::nullopt, std::nullopt, true},
-        {"no post, new page", std::nullopt, u"https://page.example/"_s, CVTUpdateType::Add, u"https://page.example/"_s, u"Page"_s,
-         true},
+        {"no post, new page", std::nullopt, u"https://page.example/"_s, CVTUpdateType::Add, u"https://page.example/"_s,
+         u"Page"_s, true},
         {"no post, stored page", std::nullopt, kStoredUrl, CVTUpdateType::Edit, kStoredUrl, u"Stored"_s, true},
-        {"post, page", givenNew, u"https://page.example/"_s, CVTUpdateType::Add, u"https://given.example/"_s, u"Given"_s, false},
+        {"post, page", givenNew, u"https://page.example/"_s, CVTUpdateType::Add, u"https://given.example/"_s,
+         u"Given"_s, false},
         {"post, no page", givenNew, std::nullopt, CVTUpdateType::Add, u"https://given.example/"_s, u"Given"_s, false},
-        {"stored post, page", givenStored, u"https://page.example/"_s, CVTUpdateType::Edit, kStoredUrl, u"Stored"_s, false},
+        {"stored post, page", givenStored, u"https://page.example/"_s, CVTUpdateType::Edit, kStoredUrl, u"Stored"_s,
+         false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -176,7 +178,8 @@ TEST_F(CVTPresentLayerTest, SecondAddDropsTheFirstEditorWithoutItsHandlers) {
 TEST_F(CVTPresentLayerTest, RefusedSaveBringsTheEditorBackAndASecondSaveStoresIt) {
     test::TestHttpServer server;
     ASSERT_TRUE(server.listen());
-    context.api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), *context.store);
+    context.api =
+        std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), *context.store);
     server.serveQueue("/v1/posts/add",
                       {test::TestHttpServer::Response{200, "{\"result_code\":\"something went wrong\"}"},
                        test::TestHttpServer::Response::recorded(QStringLiteral("posts-add-362061.json"))});
@@ -193,8 +196,8 @@ TEST_F(CVTPresentLayerTest, RefusedSaveBringsTheEditorBackAndASecondSaveStoresIt
     ASSERT_TRUE(waitUntil([&] { return !editor->failures.isEmpty(); }, 10000));
     EXPECT_EQ(editor->failures, QStringList{PostSaver::notSavedText(KCVTErrorUnknown)});
     EXPECT_EQ(factory->log.last(), QStringLiteral("editor.showFailure"));
-    EXPECT_EQ(factory->log.count(QStringLiteral("activate")), 2);      // once for the editor, once for its return
-    EXPECT_TRUE(context.userNotifications.isEmpty());  // the editor tells it
+    EXPECT_EQ(factory->log.count(QStringLiteral("activate")), 2);  // once for the editor, once for its return
+    EXPECT_TRUE(context.userNotifications.isEmpty());              // the editor tells it
     EXPECT_EQ(layer->editor(), editor.data());
     EXPECT_FALSE(editor->closed);
     EXPECT_FALSE(Post::findByUrl(*context.store, url));
@@ -272,10 +275,8 @@ TEST_F(CVTPresentLayerTest, RequestsOfTheListWindowAndTheHotKeysTakeTheirRoads) 
         SCOPED_TRACE(fromList ? "list" : "hot key");
         QFile::remove(scripts.filePath(u"asked"_s));
         const std::size_t before = factory->editors.size();
-        if (fromList)
-            emit factory->list->addPostRequested();
-        else
-            emit bizLayer.addPostRequested();
+        if (fromList) emit factory->list->addPostRequested();
+        else emit bizLayer.addPostRequested();
         ASSERT_TRUE(waitUntil([&] { return factory->editors.size() == before + 1; }));
         EXPECT_TRUE(captureAsked());
         EXPECT_EQ(factory->lastEditor()->type, CVTUpdateType::Add);

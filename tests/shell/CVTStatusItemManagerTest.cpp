@@ -56,7 +56,8 @@ protected:
 };
 
 TEST_F(CVTStatusItemManagerTest, EntriesPerModeAndDockIconSetting) {
-    const QStringList signedIn{text("Menu_Add_Post"), kSeparator, text("Menu_Preference"), kSeparator, text("Menu_Quit")};
+    const QStringList signedIn{text("Menu_Add_Post"), kSeparator, text("Menu_Preference"), kSeparator,
+                               text("Menu_Quit")};
     const QStringList signedInHidden = QStringList{text("Menu_Open_Corvat"), kSeparator} + signedIn;
     const QStringList onlyQuit{text("Menu_Quit")};
     struct Case {

@@ -26,7 +26,8 @@ TEST(CVTUtilEventUrl, ParseTable) {
         {"plain", p + u"https%3A%2F%2Fpinboard.in%2F&title=Pinboard"_s, true, u"https://pinboard.in/"_s, u"Pinboard"_s},
         {"unescaped url", p + u"https://pinboard.in/u:x?a=1&title=T"_s, true, u"https://pinboard.in/u:x?a=1"_s, u"T"_s},
         {"blank", p + u"https%3A%2F%2Fa.org&title=two%20words"_s, true, u"https://a.org"_s, u"two words"_s},
-        {"utf-8 title", p + u"https%3A%2F%2Fa.org&title=%E4%BD%A0%E5%A5%BD"_s, true, u"https://a.org"_s, QStringLiteral("你好")},
+        {"utf-8 title", p + u"https%3A%2F%2Fa.org&title=%E4%BD%A0%E5%A5%BD"_s, true, u"https://a.org"_s,
+         QStringLiteral("你好")},
         {"lowercase hex", p + u"x&title=%c3%a9"_s, true, u"x"_s, QStringLiteral("é")},
         {"plus kept", p + u"https%3A%2F%2Fa.org%2F%3Fq%3Da+b&title=a+b"_s, true, u"https://a.org/?q=a+b"_s, u"a+b"_s},
         {"escaped plus", p + u"x&title=%2B"_s, true, u"x"_s, u"+"_s},
@@ -119,9 +120,7 @@ TEST(CVTUtilPasteboard, ReadsAsUrlWithHost) {
     for (const Case& c : cases) EXPECT_EQ(CVTUtil::isUrlWithHost(c.text), c.url) << c.text.toStdString();
 }
 
-TEST(CVTUtilPasteboard, NothingWithoutAGuiApplication) {
-    EXPECT_EQ(CVTUtil::urlFromPasteboard(), std::nullopt);
-}
+TEST(CVTUtilPasteboard, NothingWithoutAGuiApplication) { EXPECT_EQ(CVTUtil::urlFromPasteboard(), std::nullopt); }
 
 TEST(CVTUtilCache, FaviconFolderUnderTheDataFolder) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

@@ -78,8 +78,7 @@ TEST(DORAboutWindowController, PageLinksAndActionsOpenTheMakersPages) {
     about.openWeibo();
     about.openTwitter();
     about.openAcknowledgements();
-    EXPECT_EQ(opened, (QList<QUrl>{MainMenu::kFacebook, MainMenu::kWeibo,
-                                   MainMenu::kTwitter, MainMenu::kWebsite}));
+    EXPECT_EQ(opened, (QList<QUrl>{MainMenu::kFacebook, MainMenu::kWeibo, MainMenu::kTwitter, MainMenu::kWebsite}));
 }
 
 TEST(LocalPageBrowser, OpensOnlyWebAddresses) {

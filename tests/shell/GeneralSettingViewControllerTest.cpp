@@ -129,8 +129,11 @@ TEST_F(GeneralSettingViewControllerTest, AClickWritesItsKeyAndPostsItsNotificati
         QStringList logOn, logOff;  // what the click does beside the write
         int showUrlSignals;
     } cases[] = {
-        {general.hideDockButton(), KCVTDefaultsHideDockIcon, {u"dock 1 stored=0"_s, u"notification hidden=1"_s},
-         {u"dock 0 stored=1"_s, u"notification hidden=0"_s}, 0},
+        {general.hideDockButton(),
+         KCVTDefaultsHideDockIcon,
+         {u"dock 1 stored=0"_s, u"notification hidden=1"_s},
+         {u"dock 0 stored=1"_s, u"notification hidden=0"_s},
+         0},
         {general.postPrivateButton(), KCVTDefaultsSetPostPrivate, {}, {}, 0},
         {general.showUrlButton(), CVTDefaultsShowUrl, {}, {}, 1},
         {general.postUnreadButton(), KCVTDefaultsSetPostUnread, {}, {}, 0},
@@ -250,7 +253,8 @@ TEST_F(GeneralSettingViewControllerTest, BothPanesAreDrawnInThePreferencesWindow
     GeneralSettingViewController& general = make();
     auto* account = new AccountSettingViewController;
     pane.release();  // the window takes both panes
-    const auto window = PreferencesPanesWindow::createWithPanes({&general, account}, StringTable::text("Preference_Title"));
+    const auto window =
+        PreferencesPanesWindow::createWithPanes({&general, account}, StringTable::text("Preference_Title"));
     window->showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->windowTitle(), StringTable::text("Preference_Title"));

@@ -69,9 +69,10 @@ protected:
     void SetUp() override {
         test::clearSettings();
         ASSERT_TRUE(server.listen());
-        context.api = std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))),
-                                                     *context.store);
-        controller = std::make_unique<LoginWindowController>(context, [this] { ++succeeded; }, [this] { ++failed; });
+        context.api =
+            std::make_unique<CVTAPIClient>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), *context.store);
+        controller = std::make_unique<LoginWindowController>(
+            context, [this] { ++succeeded; }, [this] { ++failed; });
         controller->setErrorShownMs(kErrorShownMs);
         controller->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->loginWindow()));
@@ -149,7 +150,9 @@ TEST_F(LoginWindowControllerTest, BuildsItsViewsWithTheirFramesAndColours) {
 }
 
 // A part's rectangle in the window's coordinates.
-QRect inWindow(const QWidget* window, const QWidget* part) { return QRect(part->mapTo(window, QPoint(0, 0)), part->size()); }
+QRect inWindow(const QWidget* window, const QWidget* part) {
+    return QRect(part->mapTo(window, QPoint(0, 0)), part->size());
+}
 
 TEST_F(LoginWindowControllerTest, DrawsItsPartsInTheirColours) {
     using test::pixelIs;
@@ -172,7 +175,8 @@ TEST_F(LoginWindowControllerTest, DrawsItsPartsInTheirColours) {
     EXPECT_TRUE(textIs(image, button, kStripColor, white, "sign-in arrow", 40));
     EXPECT_TRUE(pixelIs(image, QPoint(20, strip.center().y()), white, "window background"));
     // Empty fields show their placeholders.
-    EXPECT_TRUE(textIs(image, inWindow(window, controller->usernameField()), white, fieldText, "user name placeholder"));
+    EXPECT_TRUE(
+        textIs(image, inWindow(window, controller->usernameField()), white, fieldText, "user name placeholder"));
     EXPECT_TRUE(textIs(image, inWindow(window, controller->passwordField()), white, fieldText, "password placeholder"));
 
     QTest::keyClicks(controller->usernameField(), QStringLiteral("MMMMWWWW"));
@@ -195,8 +199,8 @@ TEST(LoginColorCycleTest, RunsPacedThroughItsColoursTwentyRoundsOfFiveSeconds) {
     EXPECT_EQ(cycle.loopCount(), 20);
     const auto values = cycle.keyValues();
     ASSERT_EQ(values.size(), 5);
-    const QList<QColor> colors{QColor(46, 204, 113), QColor(230, 126, 34), QColor(231, 76, 60),
-                               QColor(142, 68, 173), QColor(46, 204, 113)};
+    const QList<QColor> colors{QColor(46, 204, 113), QColor(230, 126, 34), QColor(231, 76, 60), QColor(142, 68, 173),
+                               QColor(46, 204, 113)};
     double previous = -1;
     for (qsizetype k = 0; k < values.size(); ++k) {
         EXPECT_EQ(values[k].second.value<QColor>(), colors[k]);
@@ -216,7 +220,7 @@ TEST_F(LoginWindowControllerTest, EachFailureCodeShowsItsTextForAWhile) {
         int code;
         const char* key;
     } rows[] = {
-        {HTTPError::Offline, "Login_Bad_Network"},     {HTTPError::BadStatus, "Login_Wrong_Username"},
+        {HTTPError::Offline, "Login_Bad_Network"},        {HTTPError::BadStatus, "Login_Wrong_Username"},
         {KCVTErrorInvalidResponse, "Login_Unknow_error"}, {HTTPError::TimedOut, "Login_Unknow_error"},
         {HTTPError::CannotConnect, "Login_Unknow_error"}, {HTTPError::Unknown, "Login_Unknow_error"},
     };
@@ -248,8 +252,8 @@ TEST_F(LoginWindowControllerTest, ALaterFailureClearsWithTheFirstOnesSchedule) {
 
 TEST_F(LoginWindowControllerTest, ABlankUserNameOrPasswordSendsNothing) {
     server.serve(kTokenPath, recordedToken());
-    const std::pair<QString, QString> rows[] = {
-        {u""_s, u"secret"_s}, {u"   "_s, u"secret"_s}, {u"\t\n"_s, u"secret"_s}, {u"maciej"_s, u""_s}, {u"maciej"_s, u"  "_s}, {u""_s, u""_s}};
+    const std::pair<QString, QString> rows[] = {{u""_s, u"secret"_s}, {u"   "_s, u"secret"_s}, {u"\t\n"_s, u"secret"_s},
+                                                {u"maciej"_s, u""_s}, {u"maciej"_s, u"  "_s},  {u""_s, u""_s}};
     for (const auto& [user, password] : rows) {
         type(user, password);
         controller->login();
@@ -424,7 +428,8 @@ TEST_F(LoginWindowControllerTest, TabAndReturnFollowTheirRules) {
         {"return in user, both there", Field::User, u"maciej"_s, u"secret"_s, Qt::Key_Enter, Focus::Button, true},
         {"return in password, empty", Field::Password, u"maciej"_s, u""_s, Qt::Key_Return, Focus::Password, false},
         {"return in password, user empty", Field::Password, u""_s, u"secret"_s, Qt::Key_Return, Focus::User, false},
-        {"return in password, both there", Field::Password, u"maciej"_s, u"secret"_s, Qt::Key_Return, Focus::Button, true},
+        {"return in password, both there", Field::Password, u"maciej"_s, u"secret"_s, Qt::Key_Return, Focus::Button,
+         true},
     };
     for (const KeyRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -79,8 +79,9 @@ protected:
         test::clearSettings();
         ASSERT_TRUE(server.listen());
         server.serve("/v1/posts/update", recorded("posts-update-7ebbe1.json"));
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), server.baseUrl(),
-                                                           QStringLiteral("https://github.com"), false);
+        context =
+            std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))),
+                                                     server.baseUrl(), QStringLiteral("https://github.com"), false);
         ObjectStore& store = *context->store;
         auto user = User::insert(store);
         user->setName(kUser);

@@ -36,10 +36,8 @@ QString writeBrowserScript(const QTemporaryDir& dir, const std::optional<QString
     QFile script(path);
     script.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QByteArray text = "#!/bin/sh\ntouch '" + dir.filePath(u"asked"_s).toUtf8() + "'\n";
-    if (url)
-        text += "printf '%s\\n%s\\n' '" + url->toUtf8() + "' '" + title.toUtf8() + "'\n";
-    else
-        text += "exit 1\n";
+    if (url) text += "printf '%s\\n%s\\n' '" + url->toUtf8() + "' '" + title.toUtf8() + "'\n";
+    else text += "exit 1\n";
     script.write(text);
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

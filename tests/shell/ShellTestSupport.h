@@ -3,10 +3,10 @@
 #include "windows/WindowFactory.h"
 
 #include "store/AppContext.h"
-#include "support/store/StoreTestContext.h"
 #include "store/CVTAPIClient.h"
 #include "store/Entities.h"
 #include "store/WZGithubAPIClient.h"
+#include "support/store/StoreTestContext.h"
 
 #include "platform/ObjectStore.h"
 
@@ -143,7 +143,8 @@ public:
 class ShellTestContext : public StoreTestContext {
 public:
     ShellTestContext()
-        : StoreTestContext(QUrl(QStringLiteral("http://127.0.0.1:9/v1/")), QUrl(QStringLiteral("http://127.0.0.1:9/")), QStringLiteral("https://github.com"), false) {}
+        : StoreTestContext(QUrl(QStringLiteral("http://127.0.0.1:9/v1/")), QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                           QStringLiteral("https://github.com"), false) {}
 };
 
 // Writes and reads the keychain synchronously (the session's real Secret Service).

@@ -48,7 +48,15 @@ protected:
     int run(Start start) {
         int code = -12345;
         bool done = false;
-        start([&] { code = 0; done = true; }, [&](int failure) { code = failure; done = true; });
+        start(
+            [&] {
+                code = 0;
+                done = true;
+            },
+            [&](int failure) {
+                code = failure;
+                done = true;
+            });
         EXPECT_TRUE(test::waitUntil([&] { return done; }));
         return code;
     }
@@ -63,7 +71,13 @@ TEST_F(CVTAPIClientTest, SignInSetsTheTokenAndItsHeader) {
     server.serve("/v1/user/api_token", recorded("user-api_token-099160.json"));
     QString token;
     EXPECT_EQ(run([&](auto ok, auto fail) {
-                  api().authenticateWithUsername(u"alice"_s, u" pass word "_s, [&, ok](const QString& t) { token = t; ok(); }, fail);
+                  api().authenticateWithUsername(
+                      u"alice"_s, u" pass word "_s,
+                      [&, ok](const QString& t) {
+                          token = t;
+                          ok();
+                      },
+                      fail);
               }),
               0);
     EXPECT_EQ(token, QStringLiteral("alice:AAAAAAAAAAAAAAAAAAAA"));
@@ -93,7 +107,8 @@ TEST_F(CVTAPIClientTest, SignInFailuresTable) {
     for (const auto& c : cases) {
         server.serve("/v1/user/api_token", c.answer);
         EXPECT_EQ(run([&](auto ok, auto fail) {
-                      api().authenticateWithUsername(u"bob"_s, u"pw"_s, [ok](const QString&) { ok(); }, fail);
+                      api().authenticateWithUsername(
+                          u"bob"_s, u"pw"_s, [ok](const QString&) { ok(); }, fail);
                   }),
                   c.code)
             << c.answer.body.toStdString();
@@ -109,7 +124,12 @@ TEST_F(CVTAPIClientTest, UpdateTimeAnswers) {
     std::optional<QString> time;
     auto ask = [&] {
         return run([&](auto ok, auto fail) {
-            api().getLatestUpdateTime([&, ok](const std::optional<QString>& t) { time = t; ok(); }, fail);
+            api().getLatestUpdateTime(
+                [&, ok](const std::optional<QString>& t) {
+                    time = t;
+                    ok();
+                },
+                fail);
         });
     };
     server.serve("/v1/posts/update", recorded("posts-update-7ebbe1.json"));
@@ -126,7 +146,14 @@ TEST_F(CVTAPIClientTest, AllPostsMergesAndRefusesWrongShapes) {
     server.serve("/v1/posts/all", json(test::fixture(u"service-posts/all_pins_mockito.json"_s)));
     int changeCount = -1;
     auto fetch = [&] {
-        return run([&](auto ok, auto fail) { api().getAllPosts([&, ok](int n) { changeCount = n; ok(); }, fail); });
+        return run([&](auto ok, auto fail) {
+            api().getAllPosts(
+                [&, ok](int n) {
+                    changeCount = n;
+                    ok();
+                },
+                fail);
+        });
     };
     EXPECT_EQ(fetch(), 0);
     EXPECT_EQ(lastTarget(), "/v1/posts/all?auth_token=alice%3AABC123&format=json&meta=1&start=0");
@@ -134,7 +161,8 @@ TEST_F(CVTAPIClientTest, AllPostsMergesAndRefusesWrongShapes) {
     EXPECT_GT(count, 10u);
     EXPECT_EQ(std::size_t(changeCount), count);
 
-    for (const QByteArray& body : {QByteArray("{\"posts\":[]}"), QByteArray("[{\"hash\":\"x\"},3]"), QByteArray("<html>")}) {
+    for (const QByteArray& body :
+         {QByteArray("{\"posts\":[]}"), QByteArray("[{\"hash\":\"x\"},3]"), QByteArray("<html>")}) {
         server.serve("/v1/posts/all", json(body));
         EXPECT_EQ(fetch(), KCVTErrorInvalidResponse) << body.toStdString();
         EXPECT_EQ(store().count(kPostEntity), count);
@@ -167,7 +195,8 @@ TEST_F(CVTAPIClientTest, AddPostWireForm) {
     bare.url = QStringLiteral("u");
     bare.title = QStringLiteral("T");
     EXPECT_EQ(run([&](auto ok, auto fail) { api().addPost(bare, ok, fail); }), 0);
-    EXPECT_EQ(lastTarget(), "/v1/posts/add?auth_token=alice%3AABC123&description=T&format=json&shared=no&toread=no&url=u");
+    EXPECT_EQ(lastTarget(),
+              "/v1/posts/add?auth_token=alice%3AABC123&description=T&format=json&shared=no&toread=no&url=u");
 }
 
 TEST_F(CVTAPIClientTest, AddPostLeavesOutATimeNoTextCanCarry) {
@@ -208,7 +237,8 @@ TEST_F(CVTAPIClientTest, AddPostResultCodes) {
     draft.url = QStringLiteral("https://example.com/");
     for (const auto& c : cases) {
         server.serve("/v1/posts/add", c.answer);
-        EXPECT_EQ(run([&](auto ok, auto fail) { api().addPost(draft, ok, fail); }), c.code) << c.answer.body.toStdString();
+        EXPECT_EQ(run([&](auto ok, auto fail) { api().addPost(draft, ok, fail); }), c.code)
+            << c.answer.body.toStdString();
     }
 }
 
@@ -240,7 +270,8 @@ TEST_F(CVTAPIClientTest, DeleteRemovesOnlyWhatTheServiceConfirmed) {
         EXPECT_EQ(Post::findByUrl(*context->reopen(), url) == nullptr, c.removed);
         if (auto post = Post::findByUrl(store(), url)) store().deleteRecord(post.get());
     }
-    EXPECT_EQ(lastTarget(), "/v1/posts/delete?auth_token=alice%3AABC123&format=json&url=http%3A%2F%2Fnotavalidwebsite.com%2F");
+    EXPECT_EQ(lastTarget(),
+              "/v1/posts/delete?auth_token=alice%3AABC123&format=json&url=http%3A%2F%2Fnotavalidwebsite.com%2F");
     // A bookmark that is not stored: nothing to delete, still a success.
     server.serve("/v1/posts/delete", recorded("posts-delete-7674e3.json"));
     EXPECT_EQ(run([&](auto ok, auto fail) { api().deletePost(u"http://unknown.example/"_s, ok, fail); }), 0);
@@ -250,11 +281,17 @@ TEST_F(CVTAPIClientTest, GetPostsRereadsTheRecordedAnswer) {
     server.serve("/v1/posts/get", recorded("posts-get-ca7782.json"));
     std::optional<QString> date;
     EXPECT_EQ(run([&](auto ok, auto fail) {
-                  api().getPosts(std::nullopt, std::nullopt, QStringLiteral("http://notavalidwebsite.com/"), true,
-                                 [&, ok](const std::optional<QString>& d) { date = d; ok(); }, fail);
+                  api().getPosts(
+                      std::nullopt, std::nullopt, QStringLiteral("http://notavalidwebsite.com/"), true,
+                      [&, ok](const std::optional<QString>& d) {
+                          date = d;
+                          ok();
+                      },
+                      fail);
               }),
               0);
-    EXPECT_EQ(lastTarget(), "/v1/posts/get?auth_token=alice%3AABC123&format=json&meta=yes&url=http%3A%2F%2Fnotavalidwebsite.com%2F");
+    EXPECT_EQ(lastTarget(),
+              "/v1/posts/get?auth_token=alice%3AABC123&format=json&meta=yes&url=http%3A%2F%2Fnotavalidwebsite.com%2F");
     EXPECT_EQ(date, QStringLiteral("2015-02-13T06:27:59Z"));
     auto post = Post::findByUrl(*context->reopen(), u"http://notavalidwebsite.com/"_s);
     ASSERT_TRUE(post);
@@ -262,10 +299,12 @@ TEST_F(CVTAPIClientTest, GetPostsRereadsTheRecordedAnswer) {
     EXPECT_EQ(post->postHash(), QStringLiteral("3b82c6973a0dd71ff00d359fee028046"));
     EXPECT_EQ(post->shared(), true);
 
-    for (const QByteArray& body : {QByteArray("{\"posts\":{}}"), QByteArray("{\"posts\":[\"x\"]}"), QByteArray("[]"), QByteArray("x")}) {
+    for (const QByteArray& body :
+         {QByteArray("{\"posts\":{}}"), QByteArray("{\"posts\":[\"x\"]}"), QByteArray("[]"), QByteArray("x")}) {
         server.serve("/v1/posts/get", json(body));
         EXPECT_EQ(run([&](auto ok, auto fail) {
-                      api().getPosts(std::nullopt, std::nullopt, QStringLiteral("u"), true, [ok](auto) { ok(); }, fail);
+                      api().getPosts(
+                          std::nullopt, std::nullopt, QStringLiteral("u"), true, [ok](auto) { ok(); }, fail);
                   }),
                   KCVTErrorInvalidResponse)
             << body.toStdString();
@@ -277,7 +316,13 @@ TEST_F(CVTAPIClientTest, SuggestCollectsEveryGroup) {
     QStringList tags;
     auto ask = [&] {
         return run([&](auto ok, auto fail) {
-            api().getPostTagSuggest(QStringLiteral("https://pinboard.in/"), [&, ok](const QStringList& t) { tags = t; ok(); }, fail);
+            api().getPostTagSuggest(
+                QStringLiteral("https://pinboard.in/"),
+                [&, ok](const QStringList& t) {
+                    tags = t;
+                    ok();
+                },
+                fail);
         });
     };
     server.serve("/v1/posts/suggest", json("[{\"popular\":[\"a\",\"b\"]},{\"recommended\":[\"b\",\"c\"]}]"));
@@ -338,16 +383,19 @@ TEST_F(CVTAPIClientTest, SaveRefusedChangesNothingAndTellsTheUser) {
 }
 
 TEST_F(CVTAPIClientTest, SaveOfAGithubBookmarkAsksForItsRepository) {
-    context->github = std::make_unique<WZGithubAPIClient>(server.baseUrl(), QStringLiteral("https://github.com"), store());
+    context->github =
+        std::make_unique<WZGithubAPIClient>(server.baseUrl(), QStringLiteral("https://github.com"), store());
     PostSaver saver(*context);
     server.serve("/v1/posts/add", json("{\"result_code\":\"done\"}"));
     server.serve("/repos/octokit-fixture-org/hello-world", json(test::githubRepositoryBody()));
     struct Case {
         const char* url;
         int githubRequests;
-    } cases[] = {{"https://github.com/octokit-fixture-org/hello-world", 1}, {"https://github.com/octokit-fixture-org", 0}};
+    } cases[] = {{"https://github.com/octokit-fixture-org/hello-world", 1},
+                 {"https://github.com/octokit-fixture-org", 0}};
     for (const auto& c : cases) {
-        const QByteArray record = QByteArray("{\"posts\":[{\"href\":\"") + c.url + "\",\"hash\":\"h\",\"meta\":\"m\"}],\"date\":\"d\"}";
+        const QByteArray record =
+            QByteArray("{\"posts\":[{\"href\":\"") + c.url + "\",\"hash\":\"h\",\"meta\":\"m\"}],\"date\":\"d\"}";
         server.serve("/v1/posts/get", json(record));
         server.clearRequests();
         PostDraft draft;

@@ -25,7 +25,6 @@ namespace {
 
 const QString kRecordedTime = QStringLiteral("2014-01-29T09:42:58Z");  // posts-update-7ebbe1.json
 
-
 Response recordedUpdate() {
     return Response::fromRecording(test::fixture(QStringLiteral("service-recordings/posts-update-7ebbe1.json")));
 }

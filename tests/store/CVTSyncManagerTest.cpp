@@ -29,7 +29,6 @@ const QString kRecordedTime = QStringLiteral("2014-01-29T09:42:58Z");  // posts-
 const QString kOldTime = QStringLiteral("2013-05-01T10:00:00Z");
 constexpr int kPostsInFixture = 62;  // all_pins_mockito.json
 
-
 Response body(const QByteArray& bytes, int status = 200, int delayMs = 0) {
     Response response;
     response.status = status;

@@ -167,9 +167,11 @@ TEST(Store, SchemaIsReadableByAnySqliteTool) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(context.storePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     const char* queries[] = {
-        "SELECT id, url, title, desc, postHash, postMeta, createdTime, shared, toread, isRepo, user_id, repo_id FROM Post",
+        "SELECT id, url, title, desc, postHash, postMeta, createdTime, shared, toread, isRepo, user_id, repo_id FROM "
+        "Post",
         "SELECT id, title, user_id FROM Tag",
-        ("SELECT id, repoID, name, fullName, repoDescription, sshUrl, cloneUrl, svnUrl, stargazersCount, watchersCount, "
+        ("SELECT id, repoID, name, fullName, repoDescription, sshUrl, cloneUrl, svnUrl, stargazersCount, "
+         "watchersCount, "
          "language, forksCount, user_id FROM Repo"),
         "SELECT id, name FROM User",
         "SELECT post_id, tag_id FROM PostTag",

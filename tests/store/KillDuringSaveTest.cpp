@@ -50,8 +50,9 @@ QStringList contents(const ObjectStore& store) {
         for (const Tag* tag : post->tags()) tags.append(tag->title().value_or(u"-"_s));
         tags.sort();
         lines.append(QStringLiteral("post %1 %2 %3 %4 %5 %6 %7 %8 user=%9 tags=%10")
-                         .arg(post->postHash().value_or(u"-"_s), post->url().value_or(u"-"_s), post->title().value_or(u"-"_s),
-                              post->desc().value_or(u"-"_s), post->postMeta().value_or(u"-"_s))
+                         .arg(post->postHash().value_or(u"-"_s), post->url().value_or(u"-"_s),
+                              post->title().value_or(u"-"_s), post->desc().value_or(u"-"_s),
+                              post->postMeta().value_or(u"-"_s))
                          .arg(post->createdTime().value_or(-1))
                          .arg(post->shared().value_or(false))
                          .arg(post->toread().value_or(false))
@@ -63,8 +64,8 @@ QStringList contents(const ObjectStore& store) {
         for (const Post* post : tag->posts()) posts.append(post->url().value_or(u"-"_s));
         posts.sort();
         lines.append(QStringLiteral("tag %1 user=%2 posts=%3")
-                         .arg(tag->title().value_or(u"-"_s), tag->user() ? tag->user()->name().value_or(u"-"_s) : u"none"_s,
-                              posts.join(u',')));
+                         .arg(tag->title().value_or(u"-"_s),
+                              tag->user() ? tag->user()->name().value_or(u"-"_s) : u"none"_s, posts.join(u',')));
     }
     lines.append(QStringLiteral("users %1 repos %2").arg(store.count(kUserEntity)).arg(store.count(kRepoEntity)));
     lines.sort();

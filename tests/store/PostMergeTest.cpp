@@ -40,7 +40,8 @@ int merge(ObjectStore& store, const QByteArray& body) {
 // hash -> meta of every stored post, and the count of stored posts (which must match it).
 QMap<QString, QString> stored(const ObjectStore& store) {
     QMap<QString, QString> result;
-    for (const auto& post : Post::all(store)) result.insert(post->postHash().value_or(u"-"_s), post->postMeta().value_or(u"-"_s));
+    for (const auto& post : Post::all(store))
+        result.insert(post->postHash().value_or(u"-"_s), post->postMeta().value_or(u"-"_s));
     EXPECT_EQ(std::size_t(result.size()), store.count(kPostEntity));
     return result;
 }
@@ -64,25 +65,56 @@ TEST(PostMerge, Table) {
         int changeCount;
         QMap<QString, QString> after;
     } cases[] = {
-        {"unchanged", {record("a", "1"), record("b", "1")}, {record("b", "1"), record("a", "1")}, 0,
+        {"unchanged",
+         {record("a", "1"), record("b", "1")},
+         {record("b", "1"), record("a", "1")},
+         0,
          {{u"a"_s, u"1"_s}, {u"b"_s, u"1"_s}}},
-        {"one signature changed", {record("a", "1"), record("b", "1")}, {record("a", "1"), record("b", "2")}, 1,
+        {"one signature changed",
+         {record("a", "1"), record("b", "1")},
+         {record("a", "1"), record("b", "2")},
+         1,
          {{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}}},
-        {"deleted on the service, also past the last hash", {record("a", "1"), record("m", "1"), record("z", "1")},
-         {record("m", "1")}, 0, {{u"m"_s, u"1"_s}}},
+        {"deleted on the service, also past the last hash",
+         {record("a", "1"), record("m", "1"), record("z", "1")},
+         {record("m", "1")},
+         0,
+         {{u"m"_s, u"1"_s}}},
         {"empty answer deletes everything", {record("a", "1"), record("b", "1")}, {}, 0, {}},
-        {"every stored hash smaller", {record("a", "1"), record("b", "1")}, {record("x", "1"), record("y", "1")}, 2,
+        {"every stored hash smaller",
+         {record("a", "1"), record("b", "1")},
+         {record("x", "1"), record("y", "1")},
+         2,
          {{u"x"_s, u"1"_s}, {u"y"_s, u"1"_s}}},
-        {"c, a, b around a stored a", {record("a", "1")}, {record("c", "1"), record("a", "1"), record("b", "1")}, 2,
+        {"c, a, b around a stored a",
+         {record("a", "1")},
+         {record("c", "1"), record("a", "1"), record("b", "1")},
+         2,
          {{u"a"_s, u"1"_s}, {u"b"_s, u"1"_s}, {u"c"_s, u"1"_s}}},
-        {"c, a, b with a changed", {record("a", "1")}, {record("c", "1"), record("a", "2"), record("b", "1")}, 3,
+        {"c, a, b with a changed",
+         {record("a", "1")},
+         {record("c", "1"), record("a", "2"), record("b", "1")},
+         3,
          {{u"a"_s, u"2"_s}, {u"b"_s, u"1"_s}, {u"c"_s, u"1"_s}}},
-        {"a hash repeated in the answer is taken once", {}, {record("a", "1"), record("b", "1"), record("a", "1")}, 2,
+        {"a hash repeated in the answer is taken once",
+         {},
+         {record("a", "1"), record("b", "1"), record("a", "1")},
+         2,
          {{u"a"_s, u"1"_s}, {u"b"_s, u"1"_s}}},
-        {"long shared prefixes, short and non-ASCII hashes", {record("abcdefghij", "1"), record("\u00e9t\u00e9", "1"), record("z", "1")},
-         {record("abcdefghik", "1"), record("\u00e9t\u00e9", "1"), record("abcdefghij", "1"), record("ab", "1"), record("abcdefgh", "1")}, 3,
-         {{u"ab"_s, u"1"_s}, {u"abcdefgh"_s, u"1"_s}, {u"abcdefghij"_s, u"1"_s}, {u"abcdefghik"_s, u"1"_s}, {QString::fromUtf8("été"), u"1"_s}}},
-        {"case matters in hashes", {record("A", "1")}, {record("a", "1"), record("A", "1")}, 1,
+        {"long shared prefixes, short and non-ASCII hashes",
+         {record("abcdefghij", "1"), record("\u00e9t\u00e9", "1"), record("z", "1")},
+         {record("abcdefghik", "1"), record("\u00e9t\u00e9", "1"), record("abcdefghij", "1"), record("ab", "1"),
+          record("abcdefgh", "1")},
+         3,
+         {{u"ab"_s, u"1"_s},
+          {u"abcdefgh"_s, u"1"_s},
+          {u"abcdefghij"_s, u"1"_s},
+          {u"abcdefghik"_s, u"1"_s},
+          {QString::fromUtf8("été"), u"1"_s}}},
+        {"case matters in hashes",
+         {record("A", "1")},
+         {record("a", "1"), record("A", "1")},
+         1,
          {{u"A"_s, u"1"_s}, {u"a"_s, u"1"_s}}},
     };
     for (const auto& c : cases) {
@@ -173,7 +205,8 @@ TEST(PostMerge, MergesInARowSeeEveryChangeBetweenThem) {
     auto extra = Post::insert(*context.store);
     extra->setUrl(QStringLiteral("https://example.com/e"));
     EXPECT_EQ(merge(*context.store, list({record("a", "2"), record("b", "2"), record("d", "1"), record("e", "1")})), 2);
-    EXPECT_EQ(stored(*context.store), (QMap<QString, QString>{{u"a"_s, u"2"_s}, {u"b"_s, u"2"_s}, {u"d"_s, u"1"_s}, {u"e"_s, u"1"_s}}));
+    EXPECT_EQ(stored(*context.store),
+              (QMap<QString, QString>{{u"a"_s, u"2"_s}, {u"b"_s, u"2"_s}, {u"d"_s, u"1"_s}, {u"e"_s, u"1"_s}}));
     EXPECT_EQ(context.store->count(kPostEntity), 4u);
     context.store->deleteRecord(Post::findByUrl(*context.store, u"https://example.com/d"_s).get());
     EXPECT_EQ(merge(*context.store, list({record("a", "2"), record("b", "2"), record("d", "1"), record("e", "1")})), 1);
@@ -193,7 +226,8 @@ std::string snapshot(const ObjectStore& store) {
                                  post->title().value_or(u"-"_s), post->url().value_or(u"-"_s), tags.join(u' ')}
                          .join(u'|'));
     }
-    for (const auto& tag : store.fetchAllRecords(kTagEntity)) lines.append(static_cast<const Tag&>(*tag).title().value_or(u"-"_s));
+    for (const auto& tag : store.fetchAllRecords(kTagEntity))
+        lines.append(static_cast<const Tag&>(*tag).title().value_or(u"-"_s));
     return lines.join(u'\n').toStdString();
 }
 
@@ -203,8 +237,9 @@ TEST(PostMerge, MergesInARowGiveWhatMergesFromScratchGive) {
     const QByteArray noMeta = "{\"href\":\"https://example.com/c\",\"hash\":\"c\",\"tags\":\"t-c\"}";
     const QByteArray noHash = "{\"href\":\"https://example.com/nohash\",\"meta\":\"1\"}";
     const QByteArray bAgain = record("b", "9", "https://example.com/b-again");
-    const QByteArray bChanged = "{\"href\":\"https://example.com/b\",\"description\":\"new b\",\"hash\":\"b\","
-                                "\"meta\":\"2\",\"tags\":\"t-new common\"}";
+    const QByteArray bChanged =
+        "{\"href\":\"https://example.com/b\",\"description\":\"new b\",\"hash\":\"b\","
+        "\"meta\":\"2\",\"tags\":\"t-new common\"}";
     const QByteArray aEscaped = record("a", "\\u0031");  // the same signature, written otherwise
     const QByteArray dAccented = record("d", "\u00e9");
     const QByteArray eEscaped = record("\\u0065", "1", "https://example.com/e");

@@ -25,8 +25,9 @@ TEST(PostRecordList, ReadsRecordedAnswers) {
     // Korean tags in decomposed form, \u escapes and mixed scripts.
     ASSERT_EQ(list.parse(test::fixture(u"service-posts/issue-138-bookmark-1.json"_s)), PostRecordList::Status::Ok);
     ASSERT_EQ(list.records().size(), 2u);
-    EXPECT_EQ(list.records()[0].tags, "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB\xE1\x84\x80\xE1\x85\xB3\xE1\x86\xAF "
-                                      "\xEA\xBD\x83 \xEC\x86\x8D");
+    EXPECT_EQ(list.records()[0].tags,
+              "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB\xE1\x84\x80\xE1\x85\xB3\xE1\x86\xAF "
+              "\xEA\xBD\x83 \xEC\x86\x8D");
     EXPECT_EQ(list.records()[1].extended, "Gmarket 韩国 No.1 购物网站,");
 
     // The recorded posts/all answer of an empty account: "[]" and a tab.
@@ -39,8 +40,10 @@ TEST(PostRecordList, ReadsRecordedAnswers) {
 
 TEST(PostRecordList, NonTextValuesReadAsAbsent) {
     PostRecordList list;
-    ASSERT_EQ(list.parse(R"([{"href":"u","description":false,"extended":null,"hash":7,"meta":{"a":"b"},"tags":["x"],"time":"2015-04-07T10:00:00Z"}])"),
-              PostRecordList::Status::Ok);
+    ASSERT_EQ(
+        list.parse(
+            R"([{"href":"u","description":false,"extended":null,"hash":7,"meta":{"a":"b"},"tags":["x"],"time":"2015-04-07T10:00:00Z"}])"),
+        PostRecordList::Status::Ok);
     const PostRecord& record = list.records().at(0);
     EXPECT_EQ(record.href, "u");
     EXPECT_FALSE(record.description);
@@ -89,11 +92,13 @@ TEST(PostRecordList, TextsWithEscapesReadAsTheirValues) {
 }
 
 TEST(JsonText, MalformedEscapesAreRefused) {
-    for (const char* contents : {"\\x", "\\u12", "\\u12G4", "\\ud83d", "\\ud83dx", "\\ude00", "\\ud83d\\u0041", "end\\"}) {
+    for (const char* contents :
+         {"\\x", "\\u12", "\\u12G4", "\\ud83d", "\\ud83dx", "\\ude00", "\\ud83d\\u0041", "end\\"}) {
         EXPECT_FALSE(JsonText::unescape(contents)) << contents;
         EXPECT_FALSE(JsonText::escapesAreValid(contents)) << contents;
         PostRecordList list;
-        EXPECT_EQ(list.parse(QByteArray("[{\"href\":\"") + contents + "\"}]"), PostRecordList::Status::NotJson) << contents;
+        EXPECT_EQ(list.parse(QByteArray("[{\"href\":\"") + contents + "\"}]"), PostRecordList::Status::NotJson)
+            << contents;
     }
     EXPECT_EQ(JsonText::unescape(R"(\"\\\/\b\f\n\r\t\u0041)"), std::optional<std::string>("\"\\/\b\f\n\r\tA"));
     EXPECT_TRUE(JsonText::escapesAreValid(R"(a\"\\\/\b\f\n\r\t\u0041\ud83d\ude00z)"));
@@ -124,7 +129,8 @@ class AnswerAtEndOfMemory {
 public:
     explicit AnswerAtEndOfMemory(const QByteArray& answer) {
         page_ = std::size_t(sysconf(_SC_PAGESIZE));
-        base_ = static_cast<char*>(mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        base_ =
+            static_cast<char*>(mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         if (base_ == MAP_FAILED) {
             base_ = nullptr;
             return;

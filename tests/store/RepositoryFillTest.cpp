@@ -47,8 +47,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
         context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(u"v1/"_s)), server.baseUrl());
-        context->github =
-            std::make_unique<WZGithubAPIClient>(server.baseUrl(), QStringLiteral("https://github.com"), *context->store);
+        context->github = std::make_unique<WZGithubAPIClient>(server.baseUrl(), QStringLiteral("https://github.com"),
+                                                              *context->store);
     }
 
     std::shared_ptr<Post> addPost(const QString& url, std::optional<bool> isRepo = true) {
@@ -115,9 +115,10 @@ TEST_F(RepositoryFillTest, AnswerBecomesTheRepoOfTheBookmark) {
 
 TEST_F(RepositoryFillTest, SecondBookmarkOfTheRepositoryJoinsTheSameRepo) {
     const QString issues = kHelloWorld + QStringLiteral("/issues/1");
-    server.serveQueue(kHelloWorldPath,
-                      {answer(test::githubRepositoryBody()),
-                       answer(repositoryBody({{u"stargazers_count"_s, 50}, {u"language"_s, u"C"_s}, {u"description"_s, u"hi"_s}}))});
+    server.serveQueue(
+        kHelloWorldPath,
+        {answer(test::githubRepositoryBody()),
+         answer(repositoryBody({{u"stargazers_count"_s, 50}, {u"language"_s, u"C"_s}, {u"description"_s, u"hi"_s}}))});
     ASSERT_TRUE(fetch(addPost(kHelloWorld)));
     ASSERT_TRUE(fetch(addPost(issues)));
 

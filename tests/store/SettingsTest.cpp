@@ -23,7 +23,6 @@ using namespace corvat;
 
 namespace {
 
-
 using Values = QMap<QString, QVariant>;  // an invalid QVariant: the key must be absent
 
 void write(UserDefaults& defaults, const Values& values) {
@@ -72,38 +71,69 @@ TEST_F(SettingsTest, MigrationTable) {
         Values suiteAfter;
         Values standardAfter;
     } cases[] = {
-        {"first launch ever", {}, {}, u"3"_s,
-         {{KCVTDefaultsAppVersion, u"3"_s}, {CVTDefaultsUsername, absent}, {KCVTLastUpdateTime, absent},
-          {CVTDefaultsShowUrl, false}, {KCVTDefaultsHideDockIcon, false}, {KCVTDefaultsSetPostPrivate, false},
+        {"first launch ever",
+         {},
+         {},
+         u"3"_s,
+         {{KCVTDefaultsAppVersion, u"3"_s},
+          {CVTDefaultsUsername, absent},
+          {KCVTLastUpdateTime, absent},
+          {CVTDefaultsShowUrl, false},
+          {KCVTDefaultsHideDockIcon, false},
+          {KCVTDefaultsSetPostPrivate, false},
           {KCVTDefaultsSetPostUnread, false}},
          {}},
         {"earlier version kept its settings in the standard defaults",
-         {{CVTDefaultsUsername, u"alice"_s}, {CVTDefaultsShowUrl, true}, {KCVTDefaultsHideDockIcon, true},
-          {KCVTDefaultsSetPostPrivate, false}, {KCVTDefaultsSetPostUnread, true}, {KCVTLastUpdateTime, kTime},
-          {KCVTDefaultsOpenWindowShortcut, u"Ctrl+Alt+B"_s}, {KCVTDefaultsAddPostShortcut, u"Ctrl+Alt+P"_s}},
-         {}, u"2"_s,
-         {{KCVTDefaultsAppVersion, u"2"_s}, {CVTDefaultsUsername, u"alice"_s}, {KCVTLastUpdateTime, kTime},
-          {CVTDefaultsShowUrl, true}, {KCVTDefaultsHideDockIcon, true}, {KCVTDefaultsSetPostPrivate, false},
-          {KCVTDefaultsSetPostUnread, true}, {KCVTDefaultsOpenWindowShortcut, absent},
+         {{CVTDefaultsUsername, u"alice"_s},
+          {CVTDefaultsShowUrl, true},
+          {KCVTDefaultsHideDockIcon, true},
+          {KCVTDefaultsSetPostPrivate, false},
+          {KCVTDefaultsSetPostUnread, true},
+          {KCVTLastUpdateTime, kTime},
+          {KCVTDefaultsOpenWindowShortcut, u"Ctrl+Alt+B"_s},
+          {KCVTDefaultsAddPostShortcut, u"Ctrl+Alt+P"_s}},
+         {},
+         u"2"_s,
+         {{KCVTDefaultsAppVersion, u"2"_s},
+          {CVTDefaultsUsername, u"alice"_s},
+          {KCVTLastUpdateTime, kTime},
+          {CVTDefaultsShowUrl, true},
+          {KCVTDefaultsHideDockIcon, true},
+          {KCVTDefaultsSetPostPrivate, false},
+          {KCVTDefaultsSetPostUnread, true},
+          {KCVTDefaultsOpenWindowShortcut, absent},
           {KCVTDefaultsAddPostShortcut, absent}},
-         {{CVTDefaultsUsername, absent}, {CVTDefaultsShowUrl, absent}, {KCVTDefaultsHideDockIcon, absent},
-          {KCVTDefaultsSetPostPrivate, absent}, {KCVTDefaultsSetPostUnread, absent}, {KCVTLastUpdateTime, absent},
-          {KCVTDefaultsOpenWindowShortcut, u"Ctrl+Alt+B"_s}, {KCVTDefaultsAddPostShortcut, u"Ctrl+Alt+P"_s}}},
+         {{CVTDefaultsUsername, absent},
+          {CVTDefaultsShowUrl, absent},
+          {KCVTDefaultsHideDockIcon, absent},
+          {KCVTDefaultsSetPostPrivate, absent},
+          {KCVTDefaultsSetPostUnread, absent},
+          {KCVTLastUpdateTime, absent},
+          {KCVTDefaultsOpenWindowShortcut, u"Ctrl+Alt+B"_s},
+          {KCVTDefaultsAddPostShortcut, u"Ctrl+Alt+P"_s}}},
         {"new version over a stamped suite changes only the stamp",
          {{CVTDefaultsUsername, u"leftover"_s}, {CVTDefaultsShowUrl, false}},
-         {{KCVTDefaultsAppVersion, u"1"_s}, {CVTDefaultsUsername, u"bob"_s}, {CVTDefaultsShowUrl, true}}, u"2"_s,
-         {{KCVTDefaultsAppVersion, u"2"_s}, {CVTDefaultsUsername, u"bob"_s}, {CVTDefaultsShowUrl, true},
-          {KCVTDefaultsHideDockIcon, absent}, {KCVTLastUpdateTime, absent}},
+         {{KCVTDefaultsAppVersion, u"1"_s}, {CVTDefaultsUsername, u"bob"_s}, {CVTDefaultsShowUrl, true}},
+         u"2"_s,
+         {{KCVTDefaultsAppVersion, u"2"_s},
+          {CVTDefaultsUsername, u"bob"_s},
+          {CVTDefaultsShowUrl, true},
+          {KCVTDefaultsHideDockIcon, absent},
+          {KCVTLastUpdateTime, absent}},
          {{CVTDefaultsUsername, u"leftover"_s}, {CVTDefaultsShowUrl, false}}},
         {"stamp 0.9 reads as no stamp: the move runs again",
          {{CVTDefaultsUsername, u"carol"_s}, {KCVTDefaultsSetPostPrivate, true}},
-         {{KCVTDefaultsAppVersion, u"0.9"_s}, {CVTDefaultsUsername, u"old"_s}}, u"1.0"_s,
-         {{KCVTDefaultsAppVersion, u"1.0"_s}, {CVTDefaultsUsername, u"carol"_s}, {KCVTDefaultsSetPostPrivate, true},
+         {{KCVTDefaultsAppVersion, u"0.9"_s}, {CVTDefaultsUsername, u"old"_s}},
+         u"1.0"_s,
+         {{KCVTDefaultsAppVersion, u"1.0"_s},
+          {CVTDefaultsUsername, u"carol"_s},
+          {KCVTDefaultsSetPostPrivate, true},
           {CVTDefaultsShowUrl, false}},
          {{CVTDefaultsUsername, absent}, {KCVTDefaultsSetPostPrivate, absent}}},
         {"stamp 1.0 is a stamp: nothing moves",
          {{CVTDefaultsUsername, u"dave"_s}, {KCVTDefaultsSetPostUnread, true}},
-         {{KCVTDefaultsAppVersion, u"1.0"_s}}, u"1.1"_s,
+         {{KCVTDefaultsAppVersion, u"1.0"_s}},
+         u"1.1"_s,
          {{KCVTDefaultsAppVersion, u"1.1"_s}, {CVTDefaultsUsername, absent}, {KCVTDefaultsSetPostUnread, absent}},
          {{CVTDefaultsUsername, u"dave"_s}, {KCVTDefaultsSetPostUnread, true}}},
     };
@@ -119,12 +149,14 @@ TEST_F(SettingsTest, MigrationTable) {
         expectValues(UserDefaults::standard(), c.standardAfter, "standard");
         // The stamp reached the file, not only the in-process cache.
         const QByteArray onDisk = fileBytes(CVTDefaults::suite()->filePath());
-        EXPECT_TRUE(onDisk.contains(QByteArray("KCVTDefaultsAppVersion=" + c.version.toUtf8()))) << onDisk.toStdString();
+        EXPECT_TRUE(onDisk.contains(QByteArray("KCVTDefaultsAppVersion=" + c.version.toUtf8())))
+            << onDisk.toStdString();
     }
 }
 
 TEST_F(SettingsTest, MovedValuesAreOnDiskInBothFiles) {
-    write(UserDefaults::standard(), {{CVTDefaultsUsername, u"alice"_s}, {CVTDefaultsShowUrl, true},
+    write(UserDefaults::standard(), {{CVTDefaultsUsername, u"alice"_s},
+                                     {CVTDefaultsShowUrl, true},
                                      {KCVTDefaultsOpenWindowShortcut, u"Ctrl+Alt+B"_s}});
     CVTMigrationManager::migrate(QStringLiteral("2"));
 
@@ -178,9 +210,23 @@ TEST(IntegerValueTest, LeadingDigitsTable) {
         const char* text;
         int value;
     } cases[] = {
-        {"1.0", 1}, {"0.9", 0}, {"  +12abc", 12}, {"-3", -3}, {"abc", 0}, {"", 0}, {"\t\n 7", 7},
-        {"+", 0}, {"-", 0}, {"- 3", 0}, {"1 2", 1}, {"007", 7}, {"x1", 0},
-        {"2147483647", max}, {"99999999999", max}, {"-2147483648", min}, {"-99999999999", min},
+        {"1.0", 1},
+        {"0.9", 0},
+        {"  +12abc", 12},
+        {"-3", -3},
+        {"abc", 0},
+        {"", 0},
+        {"\t\n 7", 7},
+        {"+", 0},
+        {"-", 0},
+        {"- 3", 0},
+        {"1 2", 1},
+        {"007", 7},
+        {"x1", 0},
+        {"2147483647", max},
+        {"99999999999", max},
+        {"-2147483648", min},
+        {"-99999999999", min},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CVTMigrationManager::integerValue(QString::fromUtf8(c.text)), c.value) << c.text;
@@ -208,7 +254,10 @@ TEST(StringHelpersTest, IsEmptyTable) {
     const struct {
         std::optional<QString> text;
         bool empty;
-    } cases[] = {{std::nullopt, false}, {QString(), true}, {QStringLiteral(""), true}, {QStringLiteral(" "), false},
+    } cases[] = {{std::nullopt, false},
+                 {QString(), true},
+                 {QStringLiteral(""), true},
+                 {QStringLiteral(" "), false},
                  {QStringLiteral("x"), false}};
     for (const auto& c : cases) {
         EXPECT_EQ(StringHelpers::isEmpty(c.text), c.empty) << c.text.value_or(u"<absent>"_s).toStdString();

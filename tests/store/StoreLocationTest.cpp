@@ -20,8 +20,8 @@ TEST(StoreLocation, DataFolderUnlessTheDocumentsFolderHoldsAStore) {
     const QString path = StoreLocation::storeFilePath(data, documents);
     EXPECT_EQ(path, data + u"/Corvat/Corvat.sqlite"_s);
     // The folder is the user's alone.
-    EXPECT_EQ(QFileInfo(data + u"/Corvat"_s).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                                           QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    EXPECT_EQ(QFileInfo(data + u"/Corvat"_s).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
 
     QFile inDocuments(documents + u"/Corvat.sqlite"_s);

@@ -74,7 +74,8 @@ protected:
     void SetUp() override {
         test::clearSettings();
         ASSERT_TRUE(server.listen());
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))),
+                                                           server.baseUrl());
         storeOnePost();
     }
     void TearDown() override { test::clearSettings(); }
@@ -117,7 +118,8 @@ TEST_F(StoreSaveFailureTest, AnAnswerThatCannotBeSavedFailsItsRequest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh store per case: the pending changes of the last case are not this one's.
-        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))), server.baseUrl());
+        context = std::make_unique<test::StoreTestContext>(server.baseUrl().resolved(QUrl(QStringLiteral("v1/"))),
+                                                           server.baseUrl());
         storeOnePost();
 
         FileLock lock(context->storePath());

@@ -22,8 +22,7 @@ int colorDistance(const QColor& a, const QColor& b) {
     const QColor found = image.pixelColor(point);
     if (colorDistance(found, expected) <= tolerance) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << element << " at (" << point.x() << ", " << point.y() << ") is "
-                                         << rgbText(found).toStdString() << ", not "
-                                         << rgbText(expected).toStdString();
+                                         << rgbText(found).toStdString() << ", not " << rgbText(expected).toStdString();
 }
 
 QColor mostDistinctColor(const QImage& image, const QRect& rect, const QColor& background) {

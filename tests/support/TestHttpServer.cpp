@@ -94,7 +94,8 @@ TestHttpServer::Response TestHttpServer::Response::fromRecording(const QByteArra
         const QByteArray name = it.key().toUtf8();
         if (isFramingHeader(name)) continue;
         if (it.value().isArray()) {
-            for (const QJsonValue& value : it.value().toArray()) response.headers.append({name, value.toString().toUtf8()});
+            for (const QJsonValue& value : it.value().toArray())
+                response.headers.append({name, value.toString().toUtf8()});
         } else {
             response.headers.append({name, it.value().toVariant().toString().toUtf8()});
         }
@@ -139,9 +140,7 @@ bool TestHttpServer::listen(quint16 port) { return server_.listen(QHostAddress::
 
 void TestHttpServer::close() { server_.close(); }
 
-QUrl TestHttpServer::baseUrl() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()));
-}
+QUrl TestHttpServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort())); }
 
 void TestHttpServer::serve(const QByteArray& path, const Response& response) { serveQueue(path, {response}); }
 
