@@ -33,6 +33,7 @@ void ManagedObject::setValue(int attribute, AttributeValue value) {
     AttributeValue& slot = values_[attribute];
     if (slot == value) return;
     if (type == AttributeType::Text) {
+        if (auto* text = std::get_if<QString>(&value)) *text = store_->packText(std::move(*text));
         AttributeValue before = std::exchange(slot, std::move(value));
         store_->noteTextChanged(this, attribute, before);
     } else {
