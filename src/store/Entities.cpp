@@ -13,7 +13,7 @@ const QString kUntitled = QStringLiteral("无标题");
 
 QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-std::optional<QString> toText(const std::optional<JsonText>& text) {
+std::optional<QString> toText(const RecordText& text) {
     if (!text) return std::nullopt;
     return text->toQString();
 }
