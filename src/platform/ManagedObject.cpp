@@ -91,7 +91,9 @@ void ManagedObject::assignToOne(int relationship, ManagedObject* object) {
     }
     toOne_[relationship] = object;
     if (object) {
-        object->toMany_[inverse].insert(this);
+        // Its set holds exactly the objects whose slot names it, so this one is not in it yet:
+        // appended without a lookup, which would build the index of a large set (a user's posts).
+        object->toMany_[inverse].appendNew(this);
         store_->noteTouched(object);
     }
     markUpdated();
@@ -110,7 +112,9 @@ void ManagedObject::addToMany(int relationship, ManagedObject* object) {
         return;
     }
     if (!toMany_[relationship].insert(object)) return;
-    object->toMany_[relation.inverse].insert(this);
+    // The two sides mirror each other: new on this side is new on the other, whose set (a tag's
+    // posts, thousands) is then not searched and needs no index yet.
+    object->toMany_[relation.inverse].appendNew(this);
     (relation.ownsLinks ? this : object)->markLinksChanged();
     store_->noteTouched(relation.ownsLinks ? object : this);
 }
