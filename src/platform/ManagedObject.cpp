@@ -42,6 +42,10 @@ void ManagedObject::setValue(int attribute, AttributeValue value) {
     markUpdated();
 }
 
+QString ManagedObject::storedTextFromUtf8(const char* bytes, qsizetype size) const {
+    return store_ ? store_->packUtf8(bytes, size) : QString::fromUtf8(bytes, size);
+}
+
 std::optional<QString> ManagedObject::text(int attribute) const {
     if (const auto* text = std::get_if<QString>(&values_[attribute])) return *text;
     return std::nullopt;

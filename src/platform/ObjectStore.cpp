@@ -424,6 +424,7 @@ void ObjectStore::noteTouched(ManagedObject* object) {
 }
 
 QString ObjectStore::packText(QString&& text) { return impl_->texts.pack(std::move(text)); }
+QString ObjectStore::packUtf8(const char* bytes, qsizetype size) { return impl_->texts.packUtf8(bytes, size); }
 
 void ObjectStore::noteTextChanged(ManagedObject* object, int attribute, const AttributeValue& before) {
     auto& index = impl_->tables[object->entity_].textIndexes[attribute];

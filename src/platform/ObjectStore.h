@@ -109,6 +109,7 @@ private:
     void noteTouched(ManagedObject* object);  // for the change readers: a value or a relationship changed
     void noteTextChanged(ManagedObject* object, int attribute, const AttributeValue& before);
     QString packText(QString&& text);  // a text the store keeps, in its shared text blocks
+    QString packUtf8(const char* bytes, qsizetype size);
     ObjectPtr makeObject(int entity, qint64 id);
     bool prepareStatements();
 

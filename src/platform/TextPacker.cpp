@@ -1,5 +1,6 @@
 #include "platform/TextPacker.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace corvat {
@@ -47,13 +48,19 @@ QString TextPacker::packUtf8(const char* bytes, qsizetype size) {
     return packed(at, qsizetype(reinterpret_cast<char16_t*>(end) - at));
 }
 
+bool TextPacker::isInBlock(const QString& text) const {
+    const char16_t* begin = block_.data();
+    const auto at = reinterpret_cast<std::uintptr_t>(text.constData());
+    return begin && at >= reinterpret_cast<std::uintptr_t>(begin) && at < reinterpret_cast<std::uintptr_t>(begin + used_);
+}
+
 QString TextPacker::pack(const QString& text) {
-    if (text.isEmpty() || text.size() > kLongestPacked) return text;
+    if (text.isEmpty() || text.size() > kLongestPacked || isInBlock(text)) return text;
     return copyIn(text);
 }
 
 QString TextPacker::pack(QString&& text) {
-    if (text.isEmpty() || text.size() > kLongestPacked) return std::move(text);
+    if (text.isEmpty() || text.size() > kLongestPacked || isInBlock(text)) return std::move(text);
     return copyIn(text);
 }
 

@@ -16,7 +16,8 @@ public:
     TextPacker(const TextPacker&) = delete;
     TextPacker& operator=(const TextPacker&) = delete;
 
-    // The same text, packed; an empty, null or long text comes back as it was given.
+    // The same text, packed; an empty, null or long text, or one just packed here, comes back as it
+    // was given.
     QString pack(const QString& text);
     QString pack(QString&& text);
     // UTF-8 bytes decoded as QString::fromUtf8 does, straight into a block.
@@ -24,6 +25,7 @@ public:
 
 private:
     bool fits(qsizetype size) const;
+    bool isInBlock(const QString& text) const;  // packed into the block being filled: kept as it is
     bool makeRoom(qsizetype size);  // false when the text does not fit even a new block
     QString packed(char16_t* at, qsizetype size);
     QString copyIn(QStringView text);
