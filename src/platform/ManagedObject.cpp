@@ -33,12 +33,17 @@ void ManagedObject::setValue(int attribute, AttributeValue value) {
     AttributeValue& slot = values_[attribute];
     if (slot == value) return;
     if (type == AttributeType::Text) {
+        if (auto* text = std::get_if<QString>(&value)) *text = store_->packText(std::move(*text));
         AttributeValue before = std::exchange(slot, std::move(value));
         store_->noteTextChanged(this, attribute, before);
     } else {
         slot = std::move(value);
     }
     markUpdated();
+}
+
+QString ManagedObject::storedTextFromUtf8(const char* bytes, qsizetype size) const {
+    return store_ ? store_->packUtf8(bytes, size) : QString::fromUtf8(bytes, size);
 }
 
 std::optional<QString> ManagedObject::text(int attribute) const {
@@ -90,7 +95,9 @@ void ManagedObject::assignToOne(int relationship, ManagedObject* object) {
     }
     toOne_[relationship] = object;
     if (object) {
-        object->toMany_[inverse].insert(this);
+        // Its set holds exactly the objects whose slot names it, so this one is not in it yet:
+        // appended without a lookup, which would build the index of a large set (a user's posts).
+        object->toMany_[inverse].appendNew(this);
         store_->noteTouched(object);
     }
     markUpdated();
@@ -109,7 +116,9 @@ void ManagedObject::addToMany(int relationship, ManagedObject* object) {
         return;
     }
     if (!toMany_[relationship].insert(object)) return;
-    object->toMany_[relation.inverse].insert(this);
+    // The two sides mirror each other: new on this side is new on the other, whose set (a tag's
+    // posts, thousands) is then not searched and needs no index yet.
+    object->toMany_[relation.inverse].appendNew(this);
     (relation.ownsLinks ? this : object)->markLinksChanged();
     store_->noteTouched(relation.ownsLinks ? object : this);
 }

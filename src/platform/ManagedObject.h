@@ -53,6 +53,11 @@ public:
     void removeToMany(int relationship, ManagedObject* object);
     void clearToMany(int relationship);
 
+protected:
+    // UTF-8 text as QString::fromUtf8 reads it, made where the store keeps its texts, so that
+    // setting it takes no second copy.
+    QString storedTextFromUtf8(const char* bytes, qsizetype size) const;
+
 private:
     friend class ObjectStore;
     friend class StoreLoader;

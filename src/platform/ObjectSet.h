@@ -28,10 +28,12 @@ public:
 
 private:
     friend class StoreLoader;
+    friend class ManagedObject;
     static constexpr std::size_t kIndexThreshold = 16;
     std::size_t find(ManagedObject* object) const;
     void buildIndex() const;
-    // Adds an object known not to be in the set yet (loading), leaving the index to the first lookup.
+    // Adds an object known not to be in the set yet (loading, the inverse side of a link), leaving
+    // the index to the first lookup.
     void appendNew(ManagedObject* object);
     std::vector<ManagedObject*> items_;
     // Used once size > threshold; held by pointer, as most sets (a bookmark's few tags) never need it.

@@ -5,6 +5,7 @@
 #include "platform/StoreLoader.h"
 #include "platform/StoreSchema.h"
 #include "platform/StoreTable.h"
+#include "platform/TextPacker.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,7 @@ struct ObjectStore::Impl {
     std::vector<ManagedObject*> changed;  // objects with pending changes, each once
     std::vector<ObjectPtr> deleted;       // kept alive until the save that removes their rows
     ChangeJournal journal;
+    TextPacker texts;
 };
 
 ObjectStore::ObjectStore(EntityModel model) : impl_(std::make_unique<Impl>(std::move(model))) {
@@ -420,6 +422,9 @@ void ObjectStore::noteTouched(ManagedObject* object) {
     if (!d.journal.hasReaders()) return;
     d.journal.note(object->entity_, object->id_, object->journalMark_, d.tables[object->entity_].objects.size());
 }
+
+QString ObjectStore::packText(QString&& text) { return impl_->texts.pack(std::move(text)); }
+QString ObjectStore::packUtf8(const char* bytes, qsizetype size) { return impl_->texts.packUtf8(bytes, size); }
 
 void ObjectStore::noteTextChanged(ManagedObject* object, int attribute, const AttributeValue& before) {
     auto& index = impl_->tables[object->entity_].textIndexes[attribute];

@@ -108,6 +108,8 @@ private:
     void noteChanged(ManagedObject* object);  // pending until the next save
     void noteTouched(ManagedObject* object);  // for the change readers: a value or a relationship changed
     void noteTextChanged(ManagedObject* object, int attribute, const AttributeValue& before);
+    QString packText(QString&& text);  // a text the store keeps, in its shared text blocks
+    QString packUtf8(const char* bytes, qsizetype size);
     ObjectPtr makeObject(int entity, qint64 id);
     bool prepareStatements();
 

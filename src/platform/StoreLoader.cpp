@@ -4,6 +4,7 @@
 #include "platform/ParallelFor.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoreSchema.h"
+#include "platform/TextPacker.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -203,10 +204,19 @@ void StoreLoader::readRows(const Part& part, SqlConnection& db) {
         batch.error = db.errorText();
         return;
     }
+    TextPacker texts;
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW) {
         StoreTable::ObjectPtr object = make_(e, statement.int64(0));
-        for (int a = 0; a < attributeCount; ++a) object->values_[a] = statement.value(a + 1, entity.attributes[a].type);
+        for (int a = 0; a < attributeCount; ++a) {
+            const AttributeType type = entity.attributes[a].type;
+            if (type == AttributeType::Text && !statement.isNull(a + 1)) {
+                const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), a + 1));
+                object->values_[a] = texts.packUtf8(bytes, sqlite3_column_bytes(statement.get(), a + 1));
+            } else {
+                object->values_[a] = statement.value(a + 1, type);
+            }
+        }
         for (int c = 0; c < toOneCount; ++c) {
             const int column = 1 + attributeCount + c;
             batch.foreignKeys.push_back(statement.isNull(column) ? kNoId : statement.int64(column));

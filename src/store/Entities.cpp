@@ -13,11 +13,6 @@ const QString kUntitled = QStringLiteral("无标题");
 
 QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-std::optional<QString> toText(const std::optional<JsonText>& text) {
-    if (!text) return std::nullopt;
-    return text->toQString();
-}
-
 template <class T>
 std::vector<T*> members(const ObjectSet& set) {
     std::vector<T*> result;
@@ -90,12 +85,19 @@ User* Post::user() const { return static_cast<User*>(toOne(kUser)); }
 void Post::setUser(User* user) { setToOne(kUser, user); }
 Repo* Post::repo() const { return static_cast<Repo*>(toOne(kRepo)); }
 
+std::optional<QString> Post::textOf(const RecordText& text) const {
+    if (!text) return std::nullopt;
+    const JsonText json = *text;
+    if (json.escaped) return json.toQString();
+    return storedTextFromUtf8(json.bytes.data(), qsizetype(json.bytes.size()));
+}
+
 void Post::fillWithDict(const PostRecord& record) {
-    setUrl(toText(record.href));
-    setTitle(toText(record.description));
-    setDesc(toText(record.extended));
-    setPostHash(toText(record.hash));
-    setPostMeta(toText(record.meta));
+    setUrl(textOf(record.href));
+    setTitle(textOf(record.description));
+    setDesc(textOf(record.extended));
+    setPostHash(textOf(record.hash));
+    setPostMeta(textOf(record.meta));
     removeAllTags();
     if (!title() || title()->isEmpty()) setTitle(kUntitled);
     setShared(record.shared && *record.shared == "yes");

@@ -14,6 +14,7 @@ namespace corvat {
 class Tag;
 class Repo;
 class PostSaver;
+class RecordText;
 class User;
 struct PostRecord;
 
@@ -77,6 +78,9 @@ public:
 
     // Sends this bookmark's values to the service through the saver; see PostDraft / PostSaver.
     void save(PostSaver& saver);
+
+private:
+    std::optional<QString> textOf(const RecordText& text) const;
 };
 
 // One tag title; compared exactly wherever it is looked up.

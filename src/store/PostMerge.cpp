@@ -117,7 +117,7 @@ int compareStored(const StoredPost& a, const StoredPost& b) {
 
 // Whether the stored signature is the received one. The service's signatures are plain ASCII and
 // are compared as they stand; any other goes through the full conversion.
-bool sameMeta(const StoredPost& stored, const std::optional<JsonText>& received) {
+bool sameMeta(const StoredPost& stored, const RecordText& received) {
     if (!stored.meta || !received) return false;  // a bookmark without a signature counts as changed
     const QStringView storedText(stored.meta, qsizetype(stored.metaSize));
     if (received->escaped) return storedText == received->toQString();
@@ -198,7 +198,7 @@ public:
     }
 
 private:
-    bool note(const std::optional<JsonText>& text, std::uint8_t& size, std::uint8_t& flags, std::uint8_t has,
+    bool note(const RecordText& text, std::uint8_t& size, std::uint8_t& flags, std::uint8_t has,
               std::uint8_t escaped) {
         if (!text) return true;
         if (text->bytes.size() > 255) return false;
@@ -207,7 +207,7 @@ private:
         texts_.append(text->bytes);
         return true;
     }
-    static bool same(const std::optional<JsonText>& text, std::uint8_t flags, std::uint8_t has, std::uint8_t escaped,
+    static bool same(const RecordText& text, std::uint8_t flags, std::uint8_t has, std::uint8_t escaped,
                      std::uint8_t size, const char* at) {
         if (!text) return !(flags & has);
         if (!(flags & has) || text->escaped != bool(flags & escaped) || text->bytes.size() != size) return false;

@@ -30,7 +30,7 @@ bool is(std::string_view key, const char (&name)[N]) {
 }
 
 // The keys differ in length or in their first letters, so most are told apart without comparing.
-std::optional<JsonText>* slotFor(PostRecord& record, std::string_view key) {
+RecordText* slotFor(PostRecord& record, std::string_view key) {
     switch (key.size()) {
     case 4:
         if (is(key, "href")) return &record.href;

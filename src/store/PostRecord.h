@@ -2,6 +2,7 @@
 
 #include "platform/Json.h"
 #include "store/JsonText.h"
+#include "store/RecordText.h"
 
 #include <QByteArray>
 
@@ -15,15 +16,15 @@ namespace corvat {
 // One post record of the service's answers, as views into the answer it was read from.
 // A key that is absent, or whose value is not a text, has no value.
 struct PostRecord {
-    std::optional<JsonText> href;
-    std::optional<JsonText> description;
-    std::optional<JsonText> extended;
-    std::optional<JsonText> hash;
-    std::optional<JsonText> meta;
-    std::optional<JsonText> shared;
-    std::optional<JsonText> toread;
-    std::optional<JsonText> time;
-    std::optional<JsonText> tags;
+    RecordText href;
+    RecordText description;
+    RecordText extended;
+    RecordText hash;
+    RecordText meta;
+    RecordText shared;
+    RecordText toread;
+    RecordText time;
+    RecordText tags;
 
     // Views into the texts of a parsed object (which must outlive the record).
     static PostRecord fromJson(const JsonValue& object);
