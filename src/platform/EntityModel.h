@@ -17,7 +17,7 @@ enum class AttributeType { Text, Double, Bool };
 using AttributeValue = std::variant<std::monostate, QString, double, bool>;
 
 struct AttributeDescription {
-    QString name;                 // also the column name
+    QString name;  // also the column name
     AttributeType type = AttributeType::Text;
     AttributeValue defaultValue;  // given to new objects and to rows of a column added by migration
 };
@@ -25,9 +25,9 @@ struct AttributeDescription {
 enum class DeleteRule { Nullify, Cascade };
 
 struct RelationshipDescription {
-    QString name;          // "tags", "user"
-    QString destination;   // the destination entity's name
-    QString inverse;       // the inverse relationship's name on the destination entity
+    QString name;         // "tags", "user"
+    QString destination;  // the destination entity's name
+    QString inverse;      // the inverse relationship's name on the destination entity
     bool toMany = false;
     DeleteRule deleteRule = DeleteRule::Nullify;
     // A to-one relationship whose inverse is to-many is stored as column "<name>_id" of this entity.

@@ -166,7 +166,8 @@ void GlobalShortcut::ungrab(const QString& defaultsKey, Registration& registrati
     const std::uint16_t modifiers = registration.combination->modifiers;
     for (const std::uint8_t keycode : registration.keycodes) {
         if (heldByOther(defaultsKey, keycode, modifiers)) continue;
-        for (const std::uint16_t variant : lockVariants(modifiers)) xcb_ungrab_key(connection_, keycode, root_, variant);
+        for (const std::uint16_t variant : lockVariants(modifiers))
+            xcb_ungrab_key(connection_, keycode, root_, variant);
     }
     registration.keycodes.clear();
     scheduleProcessEvents();
@@ -235,8 +236,7 @@ void GlobalShortcut::processEvents() {
             if (notify->request != XCB_MAPPING_POINTER) updateNumLockMask();
             break;
         }
-        default:
-            break;
+        default: break;
         }
         std::free(event);
     }

@@ -25,18 +25,12 @@ int errorCode(QNetworkReply::NetworkError error) {
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return HTTPError::Offline;
-    case QNetworkReply::TimeoutError:
-        return HTTPError::TimedOut;
-    case QNetworkReply::ConnectionRefusedError:
-        return HTTPError::CannotConnect;
-    case QNetworkReply::SslHandshakeFailedError:
-        return HTTPError::SecureConnectionFailed;
-    case QNetworkReply::OperationCanceledError:
-        return HTTPError::Cancelled;
-    default:
-        return HTTPError::Unknown;
+    case QNetworkReply::UnknownNetworkError: return HTTPError::Offline;
+    case QNetworkReply::TimeoutError: return HTTPError::TimedOut;
+    case QNetworkReply::ConnectionRefusedError: return HTTPError::CannotConnect;
+    case QNetworkReply::SslHandshakeFailedError: return HTTPError::SecureConnectionFailed;
+    case QNetworkReply::OperationCanceledError: return HTTPError::Cancelled;
+    default: return HTTPError::Unknown;
     }
 }
 
@@ -147,9 +141,7 @@ void HTTPClient::setBasicAuth(const QString& user, const QString& password) {
     authorization_ = "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
 }
 
-void HTTPClient::setTokenAuth(const QString& token) {
-    authorization_ = "Token token=\"" + token.toUtf8() + '"';
-}
+void HTTPClient::setTokenAuth(const QString& token) { authorization_ = "Token token=\"" + token.toUtf8() + '"'; }
 
 void HTTPClient::clearAuth() { authorization_.clear(); }
 
@@ -157,15 +149,11 @@ bool HTTPClient::hasAuth() const { return !authorization_.isEmpty(); }
 
 QString HTTPClient::textForm(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString();
+    case QMetaType::Float: return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray: return QString::fromUtf8(value.toByteArray());
+    default: return value.toString();
     }
 }
 
@@ -191,9 +179,9 @@ QByteArray HTTPClient::acceptLanguage(const QStringList& preferredLanguages) {
     for (qsizetype i = 0; i < preferredLanguages.size(); ++i) {
         const float weight = 1.0f - 0.1f * static_cast<float>(i);
         if (!header.isEmpty()) header += ", ";
-        header += QString::asprintf("%s;q=%0.1g", preferredLanguages.at(i).toUtf8().constData(),
-                                    static_cast<double>(weight))
-                      .toUtf8();
+        header +=
+            QString::asprintf("%s;q=%0.1g", preferredLanguages.at(i).toUtf8().constData(), static_cast<double>(weight))
+                .toUtf8();
         if (weight <= 0.5f) break;
     }
     return header;

@@ -137,9 +137,7 @@ simdjson::error_code buildAny(Source& source, JsonValue& out, int depth) {
     return simdjson::INCORRECT_TYPE;
 }
 
-simdjson::error_code build(od::value value, JsonValue& out, int depth) {
-    return buildAny(value, out, depth);
-}
+simdjson::error_code build(od::value value, JsonValue& out, int depth) { return buildAny(value, out, depth); }
 
 }  // namespace
 

@@ -15,17 +15,28 @@ namespace {
 
 // Keys outside the Latin-1 range whose keysym is not derived from their Qt code.
 constexpr std::array<std::pair<int, std::uint32_t>, 23> kSpecialKeys{{
-    {Qt::Key_Escape, XK_Escape},       {Qt::Key_Tab, XK_Tab},
-    {Qt::Key_Backtab, XK_ISO_Left_Tab}, {Qt::Key_Backspace, XK_BackSpace},
-    {Qt::Key_Return, XK_Return},       {Qt::Key_Enter, XK_KP_Enter},
-    {Qt::Key_Insert, XK_Insert},       {Qt::Key_Delete, XK_Delete},
-    {Qt::Key_Pause, XK_Pause},         {Qt::Key_Print, XK_Print},
-    {Qt::Key_SysReq, XK_Sys_Req},      {Qt::Key_Clear, XK_Clear},
-    {Qt::Key_Home, XK_Home},           {Qt::Key_End, XK_End},
-    {Qt::Key_Left, XK_Left},           {Qt::Key_Up, XK_Up},
-    {Qt::Key_Right, XK_Right},         {Qt::Key_Down, XK_Down},
-    {Qt::Key_PageUp, XK_Prior},        {Qt::Key_PageDown, XK_Next},
-    {Qt::Key_Menu, XK_Menu},           {Qt::Key_Help, XK_Help},
+    {Qt::Key_Escape, XK_Escape},
+    {Qt::Key_Tab, XK_Tab},
+    {Qt::Key_Backtab, XK_ISO_Left_Tab},
+    {Qt::Key_Backspace, XK_BackSpace},
+    {Qt::Key_Return, XK_Return},
+    {Qt::Key_Enter, XK_KP_Enter},
+    {Qt::Key_Insert, XK_Insert},
+    {Qt::Key_Delete, XK_Delete},
+    {Qt::Key_Pause, XK_Pause},
+    {Qt::Key_Print, XK_Print},
+    {Qt::Key_SysReq, XK_Sys_Req},
+    {Qt::Key_Clear, XK_Clear},
+    {Qt::Key_Home, XK_Home},
+    {Qt::Key_End, XK_End},
+    {Qt::Key_Left, XK_Left},
+    {Qt::Key_Up, XK_Up},
+    {Qt::Key_Right, XK_Right},
+    {Qt::Key_Down, XK_Down},
+    {Qt::Key_PageUp, XK_Prior},
+    {Qt::Key_PageDown, XK_Next},
+    {Qt::Key_Menu, XK_Menu},
+    {Qt::Key_Help, XK_Help},
     {Qt::Key_Space, XK_space},
 }};
 
@@ -36,7 +47,8 @@ std::optional<std::uint32_t> keysymForKey(int key) {
         if (qtKey == key) return keysym;
     }
     // Qt's codes for the other printable Latin-1 keys are their keysyms.
-    if ((key > Qt::Key_Space && key <= Qt::Key_AsciiTilde) || (key >= Qt::Key_nobreakspace && key <= Qt::Key_ydiaeresis))
+    if ((key > Qt::Key_Space && key <= Qt::Key_AsciiTilde) ||
+        (key >= Qt::Key_nobreakspace && key <= Qt::Key_ydiaeresis))
         return static_cast<std::uint32_t>(key);
     return std::nullopt;
 }

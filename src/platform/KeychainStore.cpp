@@ -15,10 +15,8 @@ Q_LOGGING_CATEGORY(lcKeychain, "corvat.keychain")
 // Jobs are made on the main thread so their signals, and the callbacks, arrive there.
 void onMainThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (QThread::currentThread() == app->thread())
-        work();
-    else
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    if (QThread::currentThread() == app->thread()) work();
+    else QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 template <typename JobType>

@@ -80,9 +80,7 @@ std::optional<QString> MEVLaunchUtil::itemRefInLoginItems(const Location& locati
     return items.first();
 }
 
-bool MEVLaunchUtil::isLaunchAtStartup(const Location& location) {
-    return itemRefInLoginItems(location).has_value();
-}
+bool MEVLaunchUtil::isLaunchAtStartup(const Location& location) { return itemRefInLoginItems(location).has_value(); }
 
 MEVLaunchUtil::Outcome MEVLaunchUtil::toggleLaunchAtStartup(const Location& location) {
     const QStringList items = itemsInLoginItems(location);

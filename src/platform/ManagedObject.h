@@ -27,7 +27,7 @@ public:
     ObjectStore* store() const { return store_; }
     int entityIndex() const { return entity_; }
     const EntityDescription& entity() const;
-    qint64 objectId() const { return id_; }   // the row id; assigned at insertion
+    qint64 objectId() const { return id_; }  // the row id; assigned at insertion
     bool isDeleted() const { return deleted_; }
     bool isInserted() const { return inserted_; }  // not yet written to the file
     bool hasChanges() const { return inserted_ || updated_ || linksChanged_ || deleted_; }
@@ -73,7 +73,7 @@ private:
     bool updated_ = false;
     bool linksChanged_ = false;  // owner side of a link table changed
     bool deleted_ = false;
-    bool pending_ = false;       // already in the store's list of changed objects
+    bool pending_ = false;           // already in the store's list of changed objects
     std::uint64_t journalMark_ = 0;  // one past the place of its last entry in the store's change journal
     std::vector<AttributeValue> values_;
     std::vector<ManagedObject*> toOne_;  // one slot per relationship; unused for to-many

@@ -54,9 +54,7 @@ bool ObjectSet::erase(ManagedObject* object) {
     return true;
 }
 
-bool ObjectSet::contains(ManagedObject* object) const {
-    return find(object) != kAbsent;
-}
+bool ObjectSet::contains(ManagedObject* object) const { return find(object) != kAbsent; }
 
 void ObjectSet::clear() {
     items_.clear();

@@ -49,10 +49,8 @@ QString openFailure(const SqlConnection& db) {
     }
     switch (sqlite3_errcode(db.handle())) {
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-        return QStringLiteral("The file is not a readable database: ") + db.errorText();
-    default:
-        return QStringLiteral("The database could not be read: ") + db.errorText();
+    case SQLITE_CORRUPT: return QStringLiteral("The file is not a readable database: ") + db.errorText();
+    default: return QStringLiteral("The database could not be read: ") + db.errorText();
     }
 }
 
@@ -78,7 +76,8 @@ struct ObjectStore::Impl {
     void resetTables() {
         tables.clear();
         tables.resize(std::size_t(schema.entityCount()));
-        for (int e = 0; e < schema.entityCount(); ++e) tables[e].textIndexes.resize(schema.model().entities[e].attributes.size());
+        for (int e = 0; e < schema.entityCount(); ++e)
+            tables[e].textIndexes.resize(schema.model().entities[e].attributes.size());
     }
     void noteMutation() { mutations = ++mutationClock; }
     bool validEntity(int entity) const { return entity >= 0 && entity < schema.entityCount(); }
@@ -117,9 +116,7 @@ struct ObjectStore::Impl {
     TextPacker texts;
 };
 
-ObjectStore::ObjectStore(EntityModel model) : impl_(std::make_unique<Impl>(std::move(model))) {
-    impl_->noteMutation();
-}
+ObjectStore::ObjectStore(EntityModel model) : impl_(std::make_unique<Impl>(std::move(model))) { impl_->noteMutation(); }
 
 ObjectStore::~ObjectStore() {
     for (StoreTable& table : impl_->tables) {
@@ -136,7 +133,9 @@ quint64 ObjectStore::mutationCount() const { return impl_->mutations; }
 
 int ObjectStore::entityIndex(const QString& name) const { return impl_->schema.entityIndex(name); }
 
-int ObjectStore::attributeIndex(int entity, const QString& name) const { return impl_->schema.attributeIndex(entity, name); }
+int ObjectStore::attributeIndex(int entity, const QString& name) const {
+    return impl_->schema.attributeIndex(entity, name);
+}
 
 int ObjectStore::relationshipIndex(int entity, const QString& name) const {
     return impl_->schema.relationshipIndex(entity, name);
@@ -182,7 +181,8 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
     const std::optional<qint64> version = db.queryInt(QStringLiteral("PRAGMA user_version"));
     if (!version) return fail(SetupStatus::CannotOpen, QStringLiteral("The database version could not be read."));
     if (*version > model().version) {
-        return fail(SetupStatus::NewerVersion, QStringLiteral("The database was made by a newer version of the program."));
+        return fail(SetupStatus::NewerVersion,
+                    QStringLiteral("The database was made by a newer version of the program."));
     }
     QString error;
     if (!d.schema.migrate(db, int(*version), &error)) {
@@ -200,7 +200,7 @@ ObjectStore::SetupResult ObjectStore::setUpStore(const QString& path) {
     db.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
 
     d.db = std::move(db);
-    d.path = path;  // the loading readers open their own connections on it
+    d.path = path;     // the loading readers open their own connections on it
     d.noteMutation();  // a new state, unlike any other store's
     d.journal.forgetAll();
     StoreLoader loader(d.schema, [this](int entity, qint64 id) { return makeObject(entity, id); });
@@ -322,7 +322,8 @@ void sortStable(std::vector<ObjectStore::ObjectPtr>& objects, bool ascending, Le
 
 std::vector<ObjectStore::ObjectPtr> ObjectStore::fetchAllSorted(int entity, int attribute, bool ascending) const {
     std::vector<ObjectPtr> objects = fetchAllRecords(entity);
-    if (attribute < 0 || objects.empty() || attribute >= int(model().entities[entity].attributes.size())) return objects;
+    if (attribute < 0 || objects.empty() || attribute >= int(model().entities[entity].attributes.size()))
+        return objects;
     if (model().entities[entity].attributes[attribute].type == AttributeType::Text) {
         sortStable(objects, ascending, [attribute](const ObjectPtr& x, const ObjectPtr& y) {
             const auto* a = std::get_if<QString>(&x->values_[attribute]);
@@ -530,16 +531,15 @@ bool ObjectStore::Impl::write(const ManagedObject& object) {
     return true;
 }
 
-bool ObjectStore::hasChanges() const {
-    return !impl_->changed.empty();
-}
+bool ObjectStore::hasChanges() const { return !impl_->changed.empty(); }
 
 bool ObjectStore::saveAndWait() {
     Impl& d = *impl_;
     if (d.changed.empty()) return true;
     if (!d.db) return false;
     const bool written = d.db.transaction([&d] {
-        return std::all_of(d.changed.begin(), d.changed.end(), [&d](const ManagedObject* object) { return d.write(*object); });
+        return std::all_of(d.changed.begin(), d.changed.end(),
+                           [&d](const ManagedObject* object) { return d.write(*object); });
     });
     if (!written) return false;
     for (ManagedObject* object : d.changed) {

@@ -47,16 +47,16 @@ public:
     QString path() const;
     const EntityModel& model() const;
 
-    int entityIndex(const QString& name) const;                       // -1 when unknown
-    int attributeIndex(int entity, const QString& name) const;        // -1 when unknown
-    int relationshipIndex(int entity, const QString& name) const;     // -1 when unknown
+    int entityIndex(const QString& name) const;                    // -1 when unknown
+    int attributeIndex(int entity, const QString& name) const;     // -1 when unknown
+    int relationshipIndex(int entity, const QString& name) const;  // -1 when unknown
 
     ObjectPtr insertRecord(int entity);  // attribute defaults applied; a new id
     ObjectPtr fetchFirst(int entity) const;
     // The first object (in store order) whose attribute equals the value exactly (text: exact,
     // case-sensitive); text attributes are looked up through a hash index.
     ObjectPtr fetchFirstByValue(int entity, int attribute, const AttributeValue& value) const;
-    std::vector<ObjectPtr> fetchAllRecords(int entity) const;                 // store order (by id)
+    std::vector<ObjectPtr> fetchAllRecords(int entity) const;                                // store order (by id)
     std::vector<ObjectPtr> fetchAllSorted(int entity, int attribute, bool ascending) const;  // texts case-insensitive
     std::vector<ObjectPtr> fetchAllMatching(int entity, const Predicate& predicate) const;
     std::size_t count(int entity) const;

@@ -66,7 +66,8 @@ void onFatalSignal(int number) {
 }  // namespace
 
 QString ReportingLibrary::defaultReportFolder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Corvat/CrashReports"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Corvat/CrashReports"));
 }
 
 bool ReportingLibrary::installIssueReporter(const QString& folder) {
@@ -74,8 +75,8 @@ bool ReportingLibrary::installIssueReporter(const QString& folder) {
         if (!QDir().mkpath(folder)) return false;
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    const QByteArray path =
-        QFile::encodeName(QDir(folder).filePath(QStringLiteral("crash-%1.txt").arg(QCoreApplication::applicationPid())));
+    const QByteArray path = QFile::encodeName(
+        QDir(folder).filePath(QStringLiteral("crash-%1.txt").arg(QCoreApplication::applicationPid())));
     if (std::size_t(path.size()) >= sizeof(reportPath)) return false;
     std::memcpy(reportPath, path.constData(), std::size_t(path.size()) + 1);
     // backtrace() loads its unwinder on first use; do that now rather than inside a crash.

@@ -44,9 +44,7 @@ void SqlConnection::close() {
     if (db_) sqlite3_close(std::exchange(db_, nullptr));
 }
 
-QString SqlConnection::errorText() const {
-    return QString::fromUtf8(sqlite3_errmsg(db_));
-}
+QString SqlConnection::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
 bool SqlConnection::exec(const QString& sql) {
     return sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -55,8 +53,8 @@ bool SqlConnection::exec(const QString& sql) {
 SqlStatement SqlConnection::prepare(const QString& sql) {
     sqlite3_stmt* statement = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK) {
         sqlite3_finalize(statement);
         return {};
     }

@@ -7,7 +7,8 @@ void SqlStatement::bind(int parameter, const AttributeValue& value) {
         if (text->isEmpty()) {
             sqlite3_bind_text(statement_, parameter, "", 0, SQLITE_STATIC);
         } else {
-            sqlite3_bind_text16(statement_, parameter, text->utf16(), int(text->size() * sizeof(char16_t)), SQLITE_STATIC);
+            sqlite3_bind_text16(statement_, parameter, text->utf16(), int(text->size() * sizeof(char16_t)),
+                                SQLITE_STATIC);
         }
     } else if (const auto* number = std::get_if<double>(&value)) {
         sqlite3_bind_double(statement_, parameter, *number);

@@ -120,8 +120,8 @@ bool StoreLoader::readAll(SqlConnection& db, const QString& path) {
     batches_.assign(entityCount, {});
     for (int e = 0; e < entityCount; ++e) {
         entitySelects_[e] = schema_.selectSql(e);
-        const auto ranges = splitRange(db.queryInt(schema_.idBoundSql(e, false)), db.queryInt(schema_.idBoundSql(e, true)),
-                                       kRowsPerPart, threads_ * 2);
+        const auto ranges = splitRange(db.queryInt(schema_.idBoundSql(e, false)),
+                                       db.queryInt(schema_.idBoundSql(e, true)), kRowsPerPart, threads_ * 2);
         for (std::size_t k = 0; k < ranges.size(); ++k) parts.push_back({e, -1, ranges[k].first, ranges[k].second, k});
         batches_[e].resize(ranges.size());
     }
@@ -145,7 +145,8 @@ bool StoreLoader::readAll(SqlConnection& db, const QString& path) {
             }
         }
     };
-    const int readers = parallel && !path.isEmpty() ? int(std::min<std::size_t>(std::size_t(threads_), parts.size())) : 1;
+    const int readers =
+        parallel && !path.isEmpty() ? int(std::min<std::size_t>(std::size_t(threads_), parts.size())) : 1;
     parallelFor(readers, [&](int k, int) {
         if (k == 0) {
             take(db);

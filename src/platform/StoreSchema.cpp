@@ -37,7 +37,8 @@ QString defaultClause(const AttributeValue& value) {
         if (!literal.contains(QLatin1Char('.')) && !literal.contains(QLatin1Char('e'))) literal += QLatin1String(".0");
         return QStringLiteral(" DEFAULT ") + literal;
     }
-    if (const auto* flag = std::get_if<bool>(&value)) return *flag ? QStringLiteral(" DEFAULT 1") : QStringLiteral(" DEFAULT 0");
+    if (const auto* flag = std::get_if<bool>(&value))
+        return *flag ? QStringLiteral(" DEFAULT 1") : QStringLiteral(" DEFAULT 0");
     return {};
 }
 
@@ -64,15 +65,19 @@ StoreSchema::StoreSchema(EntityModel model) : model_(std::move(model)) {
             StoreRelation relation;
             relation.destination = entityIndex(description.destination);
             if (relation.destination < 0) {
-                qFatal("ObjectStore: %s.%s has an unknown destination", qPrintable(entity.name), qPrintable(description.name));
+                qFatal("ObjectStore: %s.%s has an unknown destination", qPrintable(entity.name),
+                       qPrintable(description.name));
             }
             relation.inverse = relationshipIndex(relation.destination, description.inverse);
             if (relation.inverse < 0) {
-                qFatal("ObjectStore: %s.%s has an unknown inverse", qPrintable(entity.name), qPrintable(description.name));
+                qFatal("ObjectStore: %s.%s has an unknown inverse", qPrintable(entity.name),
+                       qPrintable(description.name));
             }
-            const RelationshipDescription& inverse = model_.entities[relation.destination].relationships[relation.inverse];
+            const RelationshipDescription& inverse =
+                model_.entities[relation.destination].relationships[relation.inverse];
             if (inverse.destination != entity.name || inverse.inverse != description.name) {
-                qFatal("ObjectStore: %s.%s and its inverse disagree", qPrintable(entity.name), qPrintable(description.name));
+                qFatal("ObjectStore: %s.%s and its inverse disagree", qPrintable(entity.name),
+                       qPrintable(description.name));
             }
             relation.toMany = description.toMany;
             relation.inverseToMany = inverse.toMany;
@@ -94,7 +99,8 @@ StoreSchema::StoreSchema(EntityModel model) : model_(std::move(model)) {
 
         table.columns.push_back({kIdColumn, QStringLiteral("INTEGER PRIMARY KEY")});
         for (const AttributeDescription& attribute : entity.attributes) {
-            table.columns.push_back({attribute.name, columnType(attribute.type) + defaultClause(attribute.defaultValue)});
+            table.columns.push_back(
+                {attribute.name, columnType(attribute.type) + defaultClause(attribute.defaultValue)});
         }
         for (int r : table.toOneColumns) {
             table.columns.push_back({entity.relationships[r].name + QLatin1String("_id"), QStringLiteral("INTEGER")});
@@ -160,7 +166,8 @@ QString StoreSchema::insertSql(int entity) const {
     QStringList placeholders;
     for (int c = 0; c < columns.size(); ++c) placeholders << QStringLiteral("?%1").arg(c + 1);
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(quoted(model_.entities[entity].name), columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")));
+        .arg(quoted(model_.entities[entity].name), columns.join(QLatin1String(", ")),
+             placeholders.join(QLatin1String(", ")));
 }
 
 QString StoreSchema::updateSql(int entity) const {
@@ -183,7 +190,8 @@ QString StoreSchema::selectSql(int entity) const {
 
 QString StoreSchema::idBoundSql(int entity, bool highest) const {
     return QStringLiteral("SELECT %1(%2) FROM %3")
-        .arg(highest ? QLatin1String("max") : QLatin1String("min"), quoted(kIdColumn), quoted(model_.entities[entity].name));
+        .arg(highest ? QLatin1String("max") : QLatin1String("min"), quoted(kIdColumn),
+             quoted(model_.entities[entity].name));
 }
 
 QString StoreSchema::linkInsertSql(int link) const {
@@ -194,7 +202,8 @@ QString StoreSchema::linkInsertSql(int link) const {
 
 QString StoreSchema::linkRemoveSql(int link, bool byOwner) const {
     const StoreLink& l = links_[link];
-    return QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(l.table), quoted(byOwner ? l.ownerColumn : l.destinationColumn));
+    return QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+        .arg(quoted(l.table), quoted(byOwner ? l.ownerColumn : l.destinationColumn));
 }
 
 QString StoreSchema::linkSelectSql(int link) const {
@@ -253,7 +262,8 @@ bool StoreSchema::migrate(SqlConnection& db, int version, QString* error) const 
         for (const QString& column : {link.ownerColumn, link.destinationColumn}) {
             const QString index = link.table + QLatin1Char('_') + column;
             if (!indexes.contains(index)) {
-                statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(quoted(index), quoted(link.table), quoted(column));
+                statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                  .arg(quoted(index), quoted(link.table), quoted(column));
             }
         }
     }

@@ -13,11 +13,11 @@ class SqlConnection;
 
 // How one relationship is kept, worked out from the model once.
 struct StoreRelation {
-    int destination = -1;        // entity index
-    int inverse = -1;            // relationship index on the destination
+    int destination = -1;  // entity index
+    int inverse = -1;      // relationship index on the destination
     bool toMany = false;
     bool inverseToMany = false;
-    bool ownsLinks = false;      // this side names the link table
+    bool ownsLinks = false;  // this side names the link table
     bool cascade = false;
 };
 
@@ -63,8 +63,8 @@ public:
     QString selectSql(int entity) const;
     QString idBoundSql(int entity, bool highest) const;  // min or max id; NULL for an empty table
 
-    QString linkInsertSql(int link) const;                  // (owner id ?1, destination id ?2)
-    QString linkRemoveSql(int link, bool byOwner) const;    // by the owner's or the destination's id ?1
+    QString linkInsertSql(int link) const;                // (owner id ?1, destination id ?2)
+    QString linkRemoveSql(int link, bool byOwner) const;  // by the owner's or the destination's id ?1
     // The pairs (owner id, destination id) with rowids in [?1, ?2], in rowid order.
     QString linkSelectSql(int link) const;
     QString linkRowidBoundSql(int link, bool highest) const;

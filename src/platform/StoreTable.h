@@ -23,7 +23,8 @@ struct StoreTable {
     ManagedObject* find(qint64 id) const {
         if (objects.empty()) return nullptr;
         const qint64 offset = id - objects.front()->objectId();
-        if (offset >= 0 && offset < qint64(objects.size()) && objects[offset]->objectId() == id) return objects[offset].get();
+        if (offset >= 0 && offset < qint64(objects.size()) && objects[offset]->objectId() == id)
+            return objects[offset].get();
         auto it = std::lower_bound(objects.begin(), objects.end(), id,
                                    [](const ObjectPtr& object, qint64 value) { return object->objectId() < value; });
         return it != objects.end() && (*it)->objectId() == id ? it->get() : nullptr;

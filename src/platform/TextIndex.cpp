@@ -12,9 +12,7 @@ bool TextIndex::IdLess::operator()(const ManagedObject* a, const ManagedObject* 
     return a->objectId() < b->objectId();
 }
 
-std::size_t TextIndex::Hash::operator()(const QString& text) const noexcept {
-    return qHash(text);
-}
+std::size_t TextIndex::Hash::operator()(const QString& text) const noexcept { return qHash(text); }
 
 void TextIndex::Bucket::add(ManagedObject* object) {
     if (large_) {
@@ -41,9 +39,7 @@ void TextIndex::Bucket::remove(ManagedObject* object) {
     if (it != small_.end() && *it == object) small_.erase(it);
 }
 
-TextIndex::TextIndex(std::size_t expectedValues) {
-    byText_.reserve(expectedValues);
-}
+TextIndex::TextIndex(std::size_t expectedValues) { byText_.reserve(expectedValues); }
 
 void TextIndex::add(ManagedObject* object, const AttributeValue& value) {
     if (const auto* text = std::get_if<QString>(&value)) {

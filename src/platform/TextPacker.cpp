@@ -14,9 +14,7 @@ constexpr qsizetype kLongestPacked = 256;
 
 }  // namespace
 
-bool TextPacker::fits(qsizetype size) const {
-    return block_.constAllocatedCapacity() - used_ >= size + 1;
-}
+bool TextPacker::fits(qsizetype size) const { return block_.constAllocatedCapacity() - used_ >= size + 1; }
 
 bool TextPacker::makeRoom(qsizetype size) {
     if (fits(size)) return true;
@@ -51,7 +49,8 @@ QString TextPacker::packUtf8(const char* bytes, qsizetype size) {
 bool TextPacker::isInBlock(const QString& text) const {
     const char16_t* begin = block_.data();
     const auto at = reinterpret_cast<std::uintptr_t>(text.constData());
-    return begin && at >= reinterpret_cast<std::uintptr_t>(begin) && at < reinterpret_cast<std::uintptr_t>(begin + used_);
+    return begin && at >= reinterpret_cast<std::uintptr_t>(begin) &&
+           at < reinterpret_cast<std::uintptr_t>(begin + used_);
 }
 
 QString TextPacker::pack(const QString& text) {

@@ -26,7 +26,7 @@ public:
 private:
     bool fits(qsizetype size) const;
     bool isInBlock(const QString& text) const;  // packed into the block being filled: kept as it is
-    bool makeRoom(qsizetype size);  // false when the text does not fit even a new block
+    bool makeRoom(qsizetype size);              // false when the text does not fit even a new block
     QString packed(char16_t* at, qsizetype size);
     QString copyIn(QStringView text);
 

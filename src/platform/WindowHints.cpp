@@ -69,8 +69,7 @@ void sendStateMessage(xcb_connection_t* connection, xcb_window_t window, xcb_ato
     message.data.data32[3] = 1;  // from a normal program
     const xcb_window_t root = rootOf(connection, window);
     if (root == XCB_WINDOW_NONE) return;
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
 }
 
@@ -84,10 +83,8 @@ void WindowHints::setSkipTaskbarAndPager(WId window, bool mapped, bool skip) {
     const std::vector<xcb_atom_t> hints{atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
                                         atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     if (state == XCB_ATOM_NONE || hints[0] == XCB_ATOM_NONE || hints[1] == XCB_ATOM_NONE) return;
-    if (mapped)
-        sendStateMessage(connection, id, state, hints, skip);
-    else
-        setStateProperty(connection, id, state, hints, skip);
+    if (mapped) sendStateMessage(connection, id, state, hints, skip);
+    else setStateProperty(connection, id, state, hints, skip);
     xcb_flush(connection);
 }
 

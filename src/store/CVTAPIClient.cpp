@@ -116,8 +116,10 @@ HTTPClient::Parameters CVTAPIClient::addPostParameters(const PostDraft& post) co
         // out, as if there were none.
         if (const auto dt = ServiceTime::format(*post.createdTime)) parameters.emplace_back(QStringLiteral("dt"), *dt);
     }
-    parameters.emplace_back(QStringLiteral("shared"), post.shared.value_or(false) ? QStringLiteral("yes") : QStringLiteral("no"));
-    parameters.emplace_back(QStringLiteral("toread"), post.toread.value_or(false) ? QStringLiteral("yes") : QStringLiteral("no"));
+    parameters.emplace_back(QStringLiteral("shared"),
+                            post.shared.value_or(false) ? QStringLiteral("yes") : QStringLiteral("no"));
+    parameters.emplace_back(QStringLiteral("toread"),
+                            post.toread.value_or(false) ? QStringLiteral("yes") : QStringLiteral("no"));
     parameters.emplace_back(QStringLiteral("url"), optionalText(post.url));
     parameters.emplace_back(QStringLiteral("description"),
                             post.title && !post.title->isEmpty() ? *post.title : kUntitled);

@@ -9,7 +9,8 @@
 
 namespace corvat {
 
-CVTBizLayer::CVTBizLayer(AppContext& context, ShortcutRegistrar* registrar) : context_(context), registrar_(registrar) {}
+CVTBizLayer::CVTBizLayer(AppContext& context, ShortcutRegistrar* registrar)
+    : context_(context), registrar_(registrar) {}
 
 CVTBizLayer::~CVTBizLayer() = default;
 

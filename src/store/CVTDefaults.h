@@ -9,10 +9,10 @@
 namespace corvat {
 
 // Keys of the settings suite.
-inline const QString KCVTDefaultsAppVersion = QStringLiteral("KCVTDefaultsAppVersion");      // text
-inline const QString CVTDefaultsUsername = QStringLiteral("CVTDefaultsUsername");            // text
-inline const QString CVTDefaultsShowUrl = QStringLiteral("CVTDefaultsShowUrl");              // boolean
-inline const QString KCVTDefaultsHideDockIcon = QStringLiteral("KCVTDefaultsHideDockIcon");  // boolean
+inline const QString KCVTDefaultsAppVersion = QStringLiteral("KCVTDefaultsAppVersion");          // text
+inline const QString CVTDefaultsUsername = QStringLiteral("CVTDefaultsUsername");                // text
+inline const QString CVTDefaultsShowUrl = QStringLiteral("CVTDefaultsShowUrl");                  // boolean
+inline const QString KCVTDefaultsHideDockIcon = QStringLiteral("KCVTDefaultsHideDockIcon");      // boolean
 inline const QString KCVTDefaultsSetPostPrivate = QStringLiteral("KCVTDefaultsSetPostPrivate");  // boolean
 inline const QString KCVTDefaultsSetPostUnread = QStringLiteral("KCVTDefaultsSetPostUnread");    // boolean
 inline const QString KCVTLastUpdateTime = QStringLiteral("KCVTLastUpdateTime");  // text, as the service sent it

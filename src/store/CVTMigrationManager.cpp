@@ -22,12 +22,14 @@ void CVTMigrationManager::migrateUserDefaultsToGroupContainer() {
     UserDefaults& standard = UserDefaults::standard();
     const auto suite = CVTDefaults::suite();
 
-    if (const auto username = standard.stringForKey(CVTDefaultsUsername)) suite->setObject(CVTDefaultsUsername, *username);
-    for (const QString& key : {CVTDefaultsShowUrl, KCVTDefaultsHideDockIcon, KCVTDefaultsSetPostPrivate,
-                               KCVTDefaultsSetPostUnread}) {
+    if (const auto username = standard.stringForKey(CVTDefaultsUsername))
+        suite->setObject(CVTDefaultsUsername, *username);
+    for (const QString& key :
+         {CVTDefaultsShowUrl, KCVTDefaultsHideDockIcon, KCVTDefaultsSetPostPrivate, KCVTDefaultsSetPostUnread}) {
         suite->setBool(key, standard.boolForKey(key));
     }
-    if (standard.contains(KCVTLastUpdateTime)) suite->setObject(KCVTLastUpdateTime, standard.objectForKey(KCVTLastUpdateTime));
+    if (standard.contains(KCVTLastUpdateTime))
+        suite->setObject(KCVTLastUpdateTime, standard.objectForKey(KCVTLastUpdateTime));
     suite->synchronize();
 
     for (const QString& key : {KCVTDefaultsHideDockIcon, CVTDefaultsUsername, KCVTLastUpdateTime, CVTDefaultsShowUrl,

@@ -28,7 +28,7 @@ AttributeDescription boolean(const char* name, AttributeValue defaultValue = {})
 }
 RelationshipDescription relation(const char* name, const char* destination, const char* inverse, bool toMany,
                                  DeleteRule rule = DeleteRule::Nullify, const char* joinTable = "") {
-    return {QString::fromLatin1(name), QString::fromLatin1(destination), QString::fromLatin1(inverse), toMany, rule,
+    return {QString::fromLatin1(name),     QString::fromLatin1(destination), QString::fromLatin1(inverse), toMany, rule,
             QString::fromLatin1(joinTable)};
 }
 
@@ -50,12 +50,12 @@ EntityModel corvatModel() {
                               {text("title")},
                               {relation("posts", "Post", "tags", true), relation("user", "User", "tags", false)},
                               [] { return std::make_shared<Tag>(); }});
-    model.entities.push_back({QStringLiteral("Repo"),
-                              {number("repoID"), text("name"), text("fullName"), text("repoDescription"),
-                               text("sshUrl"), text("cloneUrl"), text("svnUrl"), number("stargazersCount"),
-                               number("watchersCount"), text("language"), number("forksCount")},
-                              {relation("posts", "Post", "repo", true), relation("user", "User", "repos", false)},
-                              [] { return std::make_shared<Repo>(); }});
+    model.entities.push_back(
+        {QStringLiteral("Repo"),
+         {number("repoID"), text("name"), text("fullName"), text("repoDescription"), text("sshUrl"), text("cloneUrl"),
+          text("svnUrl"), number("stargazersCount"), number("watchersCount"), text("language"), number("forksCount")},
+         {relation("posts", "Post", "repo", true), relation("user", "User", "repos", false)},
+         [] { return std::make_shared<Repo>(); }});
     // Logging out deletes the account; everything of it goes along.
     model.entities.push_back({QStringLiteral("User"),
                               {text("name")},

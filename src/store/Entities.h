@@ -106,8 +106,17 @@ public:
 class Repo final : public ManagedObject {
 public:
     enum Attribute : int {
-        kRepoID, kName, kFullName, kRepoDescription, kSshUrl, kCloneUrl, kSvnUrl,
-        kStargazersCount, kWatchersCount, kLanguage, kForksCount
+        kRepoID,
+        kName,
+        kFullName,
+        kRepoDescription,
+        kSshUrl,
+        kCloneUrl,
+        kSvnUrl,
+        kStargazersCount,
+        kWatchersCount,
+        kLanguage,
+        kForksCount
     };
     enum Relationship : int { kPosts, kUser };
 

@@ -60,7 +60,14 @@ bool JsonText::escapesAreValid(std::string_view text) {
             k += 6;
         } else {
             switch (kind) {
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': k += 2; break;
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't': k += 2; break;
             default: return false;
             }
         }

@@ -60,7 +60,8 @@ struct Prefix {
         Prefix prefix;
         const std::size_t n = std::min<std::size_t>(text.size, 8);
         for (std::size_t k = 0; k < n; ++k) {
-            const quint64 unit = text.wide ? quint64(text.wide[k]) : quint64(static_cast<unsigned char>(text.narrow[k]));
+            const quint64 unit =
+                text.wide ? quint64(text.wide[k]) : quint64(static_cast<unsigned char>(text.narrow[k]));
             if (k < 4) prefix.high |= unit << (48 - 16 * k);
             else prefix.low |= unit << (48 - 16 * (k - 4));
         }
@@ -106,8 +107,12 @@ StoredPost storedEntry(Post* post) {
     const QString* hash = post->textPointer(Post::kPostHash);
     const QString* meta = post->textPointer(Post::kPostMeta);
     const Units units = Units::of(*hash);
-    return {Prefix::of(units), units.wide, meta ? reinterpret_cast<const char16_t*>(meta->constData()) : nullptr,
-            std::uint32_t(units.size), meta ? std::uint32_t(meta->size()) : 0, post};
+    return {Prefix::of(units),
+            units.wide,
+            meta ? reinterpret_cast<const char16_t*>(meta->constData()) : nullptr,
+            std::uint32_t(units.size),
+            meta ? std::uint32_t(meta->size()) : 0,
+            post};
 }
 
 int compareStored(const StoredPost& a, const StoredPost& b) {
@@ -145,10 +150,10 @@ class LastAnswer {
 public:
     enum : std::uint8_t { kHasHash = 1, kHashEscaped = 2, kHasMeta = 4, kMetaEscaped = 8, kMetaStored = 16 };
     struct Record {
-        std::uint32_t slot;    // the bookmark's place on the stored side; none for a record not merged
+        std::uint32_t slot;  // the bookmark's place on the stored side; none for a record not merged
         std::uint8_t hashSize;
         std::uint8_t metaSize;
-        std::uint8_t flags;    // kMetaStored: the bookmark's signature is this record's
+        std::uint8_t flags;  // kMetaStored: the bookmark's signature is this record's
     };
 
     bool empty() const { return records_.empty(); }
@@ -161,7 +166,8 @@ public:
         records_.clear();
         texts_.clear();
         std::size_t total = 0;
-        for (const PostRecord& r : answer) total += (r.hash ? r.hash->bytes.size() : 0) + (r.meta ? r.meta->bytes.size() : 0);
+        for (const PostRecord& r : answer)
+            total += (r.hash ? r.hash->bytes.size() : 0) + (r.meta ? r.meta->bytes.size() : 0);
         records_.reserve(answer.size());
         texts_.reserve(total);
         for (std::size_t k = 0; k < answer.size(); ++k) {
@@ -198,8 +204,7 @@ public:
     }
 
 private:
-    bool note(const RecordText& text, std::uint8_t& size, std::uint8_t& flags, std::uint8_t has,
-              std::uint8_t escaped) {
+    bool note(const RecordText& text, std::uint8_t& size, std::uint8_t& flags, std::uint8_t has, std::uint8_t escaped) {
         if (!text) return true;
         if (text->bytes.size() > 255) return false;
         size = std::uint8_t(text->bytes.size());
@@ -348,7 +353,8 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
                 __builtin_prefetch(all[k + 8]->valueAddress(Post::kPostMeta));
             }
             if (k + 4 < count) {
-                if (const QString* hash = all[k + 4]->textPointer(Post::kPostHash)) __builtin_prefetch(hash->constData());
+                if (const QString* hash = all[k + 4]->textPointer(Post::kPostHash))
+                    __builtin_prefetch(hash->constData());
             }
             const auto& post = all[k];
             if (post->textPointer(Post::kPostHash)) {

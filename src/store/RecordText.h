@@ -13,9 +13,10 @@ namespace corvat {
 class RecordText final {
 public:
     RecordText() = default;
-    RecordText(std::nullopt_t) {}  // NOLINT: implicit, like the optional it stands for
+    RecordText(std::nullopt_t) {}     // NOLINT: implicit, like the optional it stands for
     RecordText(const JsonText& text)  // NOLINT: implicit on purpose
-        : data_(text.bytes.data()), size_((std::uint64_t(text.bytes.size()) << 2) | kHas | (text.escaped ? kEscaped : 0)) {}
+        : data_(text.bytes.data()),
+          size_((std::uint64_t(text.bytes.size()) << 2) | kHas | (text.escaped ? kEscaped : 0)) {}
     RecordText(const std::optional<JsonText>& text) : RecordText() {  // NOLINT: implicit on purpose
         if (text) *this = RecordText(*text);
     }

@@ -48,8 +48,7 @@ std::optional<double> parse(std::string_view text) {
     // 0123456789012345678 9
     // yyyy-MM-ddTHH:mm:ssZ
     if (text.size() != 20) return std::nullopt;
-    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
-        text[19] != 'Z')
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' || text[19] != 'Z')
         return std::nullopt;
     unsigned year, month, day, hour, minute, second;
     if (!digits(text, 0, 4, year) || !digits(text, 5, 2, month) || !digits(text, 8, 2, day) ||

@@ -17,7 +17,8 @@ TEST(TextPackerTest, DecodesUtf8AsFromUtf8Does) {
         "plain ascii"_ba,
         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"_ba,  // two, three and four bytes
         "\xef\xbb\xbfstarts with a byte order mark"_ba,
-        "\xef\xbb\xbf" "and the next one too"_ba,
+        "\xef\xbb\xbf"
+        "and the next one too"_ba,
         "bad \xff byte"_ba,
         "cut short \xe2\x82"_ba,
         "\xed\xa0\x80 lone surrogate"_ba,
