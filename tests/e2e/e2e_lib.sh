@@ -1,6 +1,10 @@
 # Shared by the end-to-end runs of the real program: a work folder, the stand-in service, a home
 # per run, the program's windows found by their size or title, and signing in as a person would.
-# Sourced after setting: program, service, port, artifacts.
+# Sourced with the run's arguments: PROGRAM TEST_SERVICE PORT ARTIFACT_FOLDER.
+program="$1"
+service="$2"
+port="$3"
+artifacts="$4"
 mkdir -p "$artifacts"
 work="$(mktemp -d)"
 pids=()
@@ -26,6 +30,25 @@ start_service() {
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
   sleep 1
+}
+# The desktop notifications the program sends, logged to $work/notifications.log.
+watch_notifications() {
+  dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
+    >"$work/notifications.log" 2>&1 &
+  pids+=($!)
+}
+# Starts the program ($running), to be stopped by the run or at its end.
+start_program() {
+  "$program" >>"$work/program.log" 2>&1 &
+  running=$!
+  pids+=($running)
+}
+# Starts the program and signs in; the recorded bookmarks are stored and $list is the list window.
+start_signed_in() {
+  start_program
+  sign_in "$user" "$password"
+  wait_for_posts 62
+  list="$(wait_for "list window" list_window)"
 }
 # A home of its own for each run of the program.
 use_home() {

@@ -5,28 +5,14 @@
 # editing it from the list, and a bookmark the service refuses. Run inside scripts/session.
 #   list_and_editor.sh PROGRAM TEST_SERVICE PORT ARTIFACT_FOLDER
 set -euo pipefail
-program="$1"
-service="$2"
-port="$3"
-artifacts="$4"
-source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/e2e_lib.sh" "$@"
 start_service
-dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
-  >"$work/notifications.log" 2>&1 &
-pids+=($!)
+watch_notifications
 
 use_home lister
-start_program() {
-  "$program" >>"$work/program.log" 2>&1 &
-  running=$!
-  pids+=($running)
-}
 
 # 1. Signed in, the recorded bookmarks are listed; then with their addresses shown.
-start_program
-sign_in "$user" "$password"
-wait_for_posts 62
-list="$(wait_for "list window" list_window)"
+start_signed_in
 sleep 0.8
 import -window root "$artifacts/list-urls-hidden.png"
 

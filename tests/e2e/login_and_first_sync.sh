@@ -4,11 +4,7 @@
 # the store file, and that a restart starts signed in. Run inside scripts/session.
 #   login_and_first_sync.sh PROGRAM TEST_SERVICE PORT ARTIFACT_FOLDER
 set -euo pipefail
-program="$1"
-service="$2"
-port="$3"
-artifacts="$4"
-source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/e2e_lib.sh" "$@"
 start_service
 
 # 1. A wrong password: the window says so and stays.

@@ -6,11 +6,8 @@
 # anew signed out with nothing of the account left. Run inside scripts/session.
 #   preferences_and_logout.sh PROGRAM TEST_SERVICE PORT ARTIFACT_FOLDER
 set -euo pipefail
-built="$1"
-service="$2"
-port="$3"
-artifacts="$4"
-source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/e2e_lib.sh" "$@"
+built="$program"
 
 # The program and what it needs beside it, in a folder with a space in its path.
 apps="$work/Corvat Apps"
@@ -24,12 +21,7 @@ use_home prefs
 store="$XDG_DATA_HOME/Corvat/Corvat.sqlite"
 autostart="$XDG_CONFIG_HOME/autostart"
 
-"$program" >>"$work/program.log" 2>&1 &
-running=$!
-pids+=($running)
-sign_in "$user" "$password"
-wait_for_posts 62
-list="$(wait_for "list window" list_window)"
+start_signed_in
 sleep 0.8
 
 shot() { import -window root "$artifacts/$1.png"; }

@@ -5,23 +5,12 @@
 # the bookmark. Run inside scripts/session.
 #   refused_add.sh PROGRAM TEST_SERVICE PORT ARTIFACT_FOLDER
 set -euo pipefail
-program="$1"
-service="$2"
-port="$3"
-artifacts="$4"
-source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/e2e_lib.sh" "$@"
 start_service
-dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
-  >"$work/notifications.log" 2>&1 &
-pids+=($!)
+watch_notifications
 
 use_home refuser
-"$program" >>"$work/program.log" 2>&1 &
-running=$!
-pids+=($running)
-sign_in "$user" "$password"
-wait_for_posts 62
-wait_for "list window" list_window >/dev/null
+start_signed_in
 url="https://example.org/refuse-once"
 stored() { store_count "SELECT count(*) FROM Post WHERE url='$url'"; }
 

@@ -8,11 +8,7 @@
 # photographed and its colours are checked on the pixels. Run inside scripts/session.
 #   tags_and_banner.sh PROGRAM TEST_SERVICE PORT ARTIFACT_FOLDER
 set -euo pipefail
-program="$1"
-service="$2"
-port="$3"
-artifacts="$4"
-source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/e2e_lib.sh" "$@"
 start_service
 use_home tagger
 
@@ -52,12 +48,7 @@ runs_along() {
     if (!hit && inrun) { print start, x - 1; inrun = 0 }
   } END { if (inrun) print start, x }'
 }
-"$program" >>"$work/program.log" 2>&1 &
-running=$!
-pids+=($running)
-sign_in "$user" "$password"
-wait_for_posts 62
-list="$(wait_for "list window" list_window)"
+start_signed_in
 xdotool windowsize "$list" 375 1000
 sleep 0.5
 focus "$list"
