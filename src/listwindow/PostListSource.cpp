@@ -11,7 +11,6 @@
 #include <QPropertyAnimation>
 
 #include <algorithm>
-#include <thread>
 
 namespace corvat {
 
@@ -149,12 +148,10 @@ int PostListSource::heightOfRow(int row) const {
 void PostListSource::heightsOfRows(int first, int count, int* heights) const {
     // Each row's bookmark is its own walk through the heap: a long list is read in parts on a
     // few threads, the store only read meanwhile while this thread, the only one changing it, waits.
-    constexpr int kPerThread = 16384;
-    const int threads = std::clamp(std::min(count / kPerThread, int(std::thread::hardware_concurrency())), 1, 8);
-    parallelFor(threads, [&](int part, int parts) {
-        const int from = int(qint64(count) * part / parts);
-        const int to = int(qint64(count) * (part + 1) / parts);
-        for (int k = from; k < to; ++k) heights[k] = heightOfRow(first + k);
+    constexpr std::size_t kPerThread = 16384;
+    const auto rows = std::size_t(std::max(count, 0));
+    parallelForRanges(partsFor(rows, kPerThread), rows, [&](std::size_t from, std::size_t to, int) {
+        for (std::size_t k = from; k < to; ++k) heights[k] = heightOfRow(first + int(k));
     });
 }
 

@@ -90,8 +90,7 @@ ObjectHandle<T> handleOf(const ObjectStore::ObjectPtr& object) {
 FoldedTextList foldAll(std::vector<QString>& titles) {
     constexpr std::size_t kPerThread = 16384;
     const std::size_t count = titles.size();
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::min<std::size_t>(count / kPerThread, std::thread::hardware_concurrency()), 1, 8);
+    const auto threads = std::size_t(partsFor(count, kPerThread));
     const auto foldRange = [&titles](std::size_t from, std::size_t to, FoldedTextList& list) {
         std::size_t bytes = 0;
         for (std::size_t k = from; k < to; ++k) bytes += std::size_t(titles[k].size()) + 1;
@@ -102,10 +101,8 @@ FoldedTextList foldAll(std::vector<QString>& titles) {
         }
     };
     std::vector<FoldedTextList> parts(threads);
-    parallelFor(int(threads), [&](int part, int n) {
-        foldRange(count * std::size_t(part) / std::size_t(n), count * std::size_t(part + 1) / std::size_t(n),
-                  parts[part]);
-    });
+    parallelForRanges(int(threads), count,
+                      [&](std::size_t from, std::size_t to, int part) { foldRange(from, to, parts[part]); });
     if (threads == 1) return std::move(parts[0]);
     FoldedTextList all;
     std::size_t bytes = 0;
@@ -151,8 +148,7 @@ PostSearchIndex::PostBatch PostSearchIndex::readPosts(const std::vector<ObjectSt
     // thread, the only one that changes it, waits for them.
     constexpr std::size_t kPerThread = 16384;
     const std::size_t count = objects.size();
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::min<std::size_t>(count / kPerThread, std::thread::hardware_concurrency()), 1, 8);
+    const auto threads = std::size_t(partsFor(count, kPerThread));
     PostBatch batch;
     batch.ids.resize(count);
     batch.keys.resize(count);
@@ -197,9 +193,8 @@ PostSearchIndex::PostBatch PostSearchIndex::readPosts(const std::vector<ObjectSt
             batch.handles[k] = handleOf<Post>(objects[k]);
         }
     };
-    parallelFor(int(threads), [&](int part, int n) {
-        readRange(count * std::size_t(part) / std::size_t(n), count * std::size_t(part + 1) / std::size_t(n),
-                  partTagIds[part], partTagEnds[part]);
+    parallelForRanges(int(threads), count, [&](std::size_t from, std::size_t to, int part) {
+        readRange(from, to, partTagIds[part], partTagEnds[part]);
     });
     if (threads == 1) {
         batch.tagIds = std::move(partTagIds[0]);

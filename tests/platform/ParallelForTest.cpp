@@ -47,5 +47,31 @@ TEST(ParallelForTest, ReturnsOnlyOnceEveryPartIsDone) {
     EXPECT_EQ(results, std::vector<int>({1, 2, 3, 4}));
 }
 
+// The ranges of the parts cover every item once, in order of the parts; the part count follows
+// the items and stays within one and eight.
+TEST(ParallelForTest, RangesCoverEveryItemOnce) {
+    struct Case {
+        int parts;
+        std::size_t count;
+    };
+    for (const Case c : {Case{1, 0}, Case{1, 5}, Case{3, 2}, Case{3, 10}, Case{4, 100001}}) {
+        SCOPED_TRACE(testing::Message() << c.parts << " parts of " << c.count);
+        std::vector<int> seen(c.count, 0);
+        std::vector<std::pair<std::size_t, std::size_t>> ranges(std::size_t(c.parts));
+        parallelForRanges(c.parts, c.count, [&](std::size_t from, std::size_t to, int part) {
+            ranges[std::size_t(part)] = {from, to};
+            for (std::size_t k = from; k < to; ++k) ++seen[k];
+        });
+        EXPECT_EQ(seen, std::vector<int>(c.count, 1));
+        EXPECT_EQ(ranges.front().first, 0u);
+        EXPECT_EQ(ranges.back().second, c.count);
+        for (std::size_t part = 1; part < ranges.size(); ++part) EXPECT_EQ(ranges[part].first, ranges[part - 1].second);
+    }
+    EXPECT_EQ(partsFor(0, 16384), 1);
+    EXPECT_EQ(partsFor(16383, 16384), 1);
+    EXPECT_GE(partsFor(100000000, 16384), 1);
+    EXPECT_LE(partsFor(100000000, 16384), 8);
+}
+
 }  // namespace
 }  // namespace corvat::test
