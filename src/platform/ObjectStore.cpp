@@ -551,6 +551,9 @@ bool ObjectStore::saveAndWait() {
     d.changed.clear();
     for (StoreTable& table : d.tables) table.compact();
     d.deleted.clear();
+    // The pages a large save wrote stay in SQLite's cache; they are in the file now, and the next
+    // save reads what it needs through the mapping.
+    sqlite3_db_release_memory(d.db.handle());
     return true;
 }
 
