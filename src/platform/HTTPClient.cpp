@@ -131,7 +131,7 @@ void HTTPClient::finish(QNetworkReply* reply, bool timedOut, const Success& succ
         QByteArray body = reply->readAll();
         // Room past the end lets the JSON parser read a large answer where it is, without a copy.
         body.reserve(body.size() + kParserPadding);
-        if (Success callback = success) callback(body, status);
+        if (Success callback = success) callback(std::move(body), status);
     } else if (Failure callback = failure) {
         callback(code, status);
     }

@@ -36,7 +36,8 @@ class HTTPClient final : public QObject {
     Q_OBJECT
 public:
     using Parameters = std::vector<std::pair<QString, QVariant>>;
-    using Success = std::function<void(const QByteArray& body, int status)>;
+    // The body is handed over: a callback that takes it by value may free it before it returns.
+    using Success = std::function<void(QByteArray body, int status)>;
     using Failure = std::function<void(int code, int status)>;  // status 0 when no answer came
 
     static std::shared_ptr<HTTPClient> createClient(const QUrl& baseUrl);

@@ -35,11 +35,11 @@ HTTPClient::Parameters CVTAPIClient::withAuth(HTTPClient::Parameters parameters)
 }
 
 void CVTAPIClient::send(const QString& path, const HTTPClient::Parameters& parameters,
-                        std::function<void(const QByteArray& body)> answered, Failure failure) {
+                        std::function<void(QByteArray body)> answered, Failure failure) {
     // The HTTP client drops the callbacks of requests still running when it goes, and it goes
     // with this client.
     httpClient_->sendGet(
-        path, parameters, [answered = std::move(answered)](const QByteArray& body, int) { answered(body); },
+        path, parameters, [answered = std::move(answered)](QByteArray body, int) { answered(std::move(body)); },
         [failure = std::move(failure)](int code, int) {
             if (failure) failure(code);
         });
@@ -93,9 +93,10 @@ void CVTAPIClient::getAllPosts(const std::optional<QString>& tag, int start, int
     parameters.emplace_back(QStringLiteral("meta"), QStringLiteral("1"));
     send(
         QStringLiteral("posts/all"), withAuth(std::move(parameters)),
-        [this, success, failure](const QByteArray& body) {
+        // The answer is the list's to keep and to free once its records are in the store.
+        [this, success, failure](QByteArray body) {
             PostRecordList list;
-            if (list.parse(body) != PostRecordList::Status::Ok) {
+            if (list.parse(std::move(body)) != PostRecordList::Status::Ok) {
                 if (failure) failure(KCVTErrorInvalidResponse);
                 return;
             }

@@ -81,7 +81,7 @@ public:
 private:
     HTTPClient::Parameters withAuth(HTTPClient::Parameters parameters) const;
     void send(const QString& path, const HTTPClient::Parameters& parameters,
-              std::function<void(const QByteArray& body)> answered, Failure failure);
+              std::function<void(QByteArray body)> answered, Failure failure);
 
     ObjectStore& store() const { return store_; }
 

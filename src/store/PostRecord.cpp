@@ -159,22 +159,22 @@ void PostRecordList::release() {
     body_ = QByteArray();
 }
 
-PostRecordList::Status PostRecordList::parse(const QByteArray& body) {
-    const Status status = read(body);
+PostRecordList::Status PostRecordList::parse(QByteArray body) {
+    body_ = std::move(body);
+    const Status status = read();
     // The records point into the answer, never into the parser: its index of the answer (four
     // bytes for every token) goes now rather than with the records.
     buffers_->parser = od::parser();
     return status;
 }
 
-PostRecordList::Status PostRecordList::read(const QByteArray& body) {
+PostRecordList::Status PostRecordList::read() {
     records_.clear();
-    const std::string_view text = Json::withoutByteOrderMark(body);
+    const std::string_view text = Json::withoutByteOrderMark(body_);
     // The parser reads a little past the end: an answer whose own allocation has room to spare
     // after its bytes is read where it is (a full list can be tens of megabytes), any other is
     // copied once. The room is what lies after the data; capacity() also counts space freed at the
-    // front, and is zero for bytes the array does not own. Keep the answer alive.
-    body_ = body;
+    // front, and is zero for bytes the array does not own.
     const std::size_t room = std::size_t(std::max<qsizetype>(body_.data_ptr().freeSpaceAtEnd(), 0));
     simdjson::padded_string_view input;
     if (room >= simdjson::SIMDJSON_PADDING) {

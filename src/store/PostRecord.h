@@ -42,13 +42,15 @@ public:
     PostRecordList& operator=(const PostRecordList&) = delete;
 
     // The answer must be a list of objects; anything else is NotJson or WrongShape, and no record.
-    Status parse(const QByteArray& body);
+    // The list holds the answer (a reference on the caller's bytes, or the bytes themselves when
+    // handed over) until it is released.
+    Status parse(QByteArray body);
     std::vector<PostRecord>& records() { return records_; }
     // Frees the records and everything they point into.
     void release();
 
 private:
-    Status read(const QByteArray& body);
+    Status read();
     struct Buffers;
     std::unique_ptr<Buffers> buffers_;
     QByteArray body_;
