@@ -7,6 +7,7 @@
 #include "store/Notifications.h"
 #include "store/WZGithubAPIClient.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTable.h"
 
@@ -89,8 +90,11 @@ void CVTSyncManager::reloaded(const std::optional<QString>& updateTime, int chan
     setLastUpdateTime(updateTime);
     QTimer::singleShot(0, this, [this, changeCount] {
         NotificationCenter::defaultCenter().post(KCVTGetAllDataSuccessNotification);
-        if (changeCount > 0)
+        if (changeCount > 0) {
             context_.deliverUserNotification(StringTable::text("Notification_updateCount").arg(changeCount));
+            // The merge, its answer and the readers' rebuilds have freed a good part of the heap.
+            returnFreedMemory();
+        }
     });
 }
 
