@@ -17,12 +17,13 @@ namespace corvat {
 
 namespace {
 
-// One comparison for both sorts and the walk: UTF-16 code-unit order, case-sensitive. A received
-// hash in plain ASCII (the service's are hexadecimal) is compared as its bytes, which are its code
-// units; any other is converted first.
+// One order for both sorts and the walk: UTF-16 code-unit order, case-sensitive. Two hashes held
+// as digests are compared as their bytes, which is that order; otherwise the texts are: a hash in
+// plain ASCII (a digest spelled out, a received hash) as its bytes, which are its code units, any
+// other converted first.
 struct Units {
-    const char16_t* wide = nullptr;  // a stored hash, or a converted received one
-    const char* narrow = nullptr;    // a received hash in plain ASCII
+    const char16_t* wide = nullptr;  // a stored hash held as text, or a converted received one
+    const char* narrow = nullptr;    // a hash in plain ASCII
     std::size_t size = 0;
 
     static Units of(const QString& text) {

@@ -37,7 +37,7 @@ const TextCase kTexts[] = {
     {"one uppercase digit", u"0123456789abcdef0fedcba98765432A"_s, false},
     {"31 digits", u"0123456789abcdef0fedcba98765432"_s, false},
     {"33 digits", u"0123456789abcdef0fedcba9876543210"_s, false},
-    {"'/' just below '0'", u"0123456789abcdef/fedcba987654321"_s, false},
+    {"'/' just below '0'", u"01234567/9abcdef0fedcba987654321"_s, false},
     {"':' just above '9'", u"0123456789abcdef:fedcba987654321"_s, false},
     {"'`' just below 'a'", u"`123456789abcdef0fedcba987654321"_s, false},
     {"'g' just above 'f'", u"0123456789abcdefgfedcba987654321"_s, false},
