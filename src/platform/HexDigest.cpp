@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvat {
 
 namespace {
@@ -67,6 +71,33 @@ std::optional<HexDigest> HexDigest::fromText(QStringView text) {
         narrow[k] = char(unit);
     }
     return fromText(std::string_view(narrow, kTextSize));
+}
+
+bool HexDigest::spelledBy(std::string_view ascii) const {
+    if (ascii.size() != kTextSize) return false;
+#if defined(__SSE2__)
+    // The 16 bytes in reading order, split into their digits' values, spelled and compared.
+    const __m128i bytes =
+        _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(low)), static_cast<long long>(__builtin_bswap64(high)));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i lowNibbles = _mm_and_si128(bytes, nibble);
+    const __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+    auto spell = [](__m128i values) {
+        const __m128i letter = _mm_cmpgt_epi8(values, _mm_set1_epi8(9));
+        return _mm_add_epi8(_mm_add_epi8(values, _mm_set1_epi8('0')),
+                            _mm_and_si128(letter, _mm_set1_epi8('a' - '0' - 10)));
+    };
+    const __m128i first = spell(_mm_unpacklo_epi8(highNibbles, lowNibbles));
+    const __m128i second = spell(_mm_unpackhi_epi8(highNibbles, lowNibbles));
+    const __m128i givenFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ascii.data()));
+    const __m128i givenSecond = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ascii.data() + 16));
+    const __m128i equal = _mm_and_si128(_mm_cmpeq_epi8(first, givenFirst), _mm_cmpeq_epi8(second, givenSecond));
+    return _mm_movemask_epi8(equal) == 0xFFFF;
+#else
+    char digits[kTextSize];
+    write(digits);
+    return std::memcmp(digits, ascii.data(), kTextSize) == 0;
+#endif
 }
 
 void HexDigest::write(char* out) const {

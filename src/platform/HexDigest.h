@@ -25,6 +25,8 @@ struct HexDigest {
     static std::optional<HexDigest> fromText(std::string_view ascii);
     static std::optional<HexDigest> fromText(QStringView text);
 
+    // Whether `ascii` is exactly this digest's 32 digits: fromText(ascii) == *this, quicker.
+    bool spelledBy(std::string_view ascii) const;
     // The 32 digits, written to `out`.
     void write(char* out) const;
     QString toString() const;

@@ -121,10 +121,7 @@ bool sameMeta(const StoredPost& stored, const RecordText& received) {
     if (!received) return false;
     if (stored.flags & StoredPost::kMetaCompact) {
         const JsonText text = *received;
-        if (!text.escaped) {
-            const auto digest = HexDigest::fromText(text.bytes);
-            return digest && *digest == stored.meta;
-        }
+        if (!text.escaped) return stored.meta.spelledBy(text.bytes);
         const QString converted = text.toQString();
         const auto digest = HexDigest::fromText(QStringView(converted));
         return digest && *digest == stored.meta;
@@ -248,12 +245,10 @@ private:
         if (flags & compact) {
             // Noted unescaped; the same text written otherwise counts as another, as it would below.
             if (text->escaped) return false;
-            const auto digest = HexDigest::fromText(text->bytes);
-            if (!digest) return false;
-            std::uint64_t high, low;
-            std::memcpy(&high, at, 8);
-            std::memcpy(&low, at + 8, 8);
-            return digest->high == high && digest->low == low;
+            HexDigest digest;
+            std::memcpy(&digest.high, at, 8);
+            std::memcpy(&digest.low, at + 8, 8);
+            return digest.spelledBy(text->bytes);
         }
         if (!(flags & has) || text->escaped != bool(flags & escaped) || text->bytes.size() != size) return false;
         // Short texts: compared in words rather than by a call.
