@@ -44,7 +44,7 @@ std::optional<std::uint64_t> sixteenDigits(const char* digits) {
     return std::uint64_t(*a) << 32 | *b;
 }
 
-void writeHalf(std::uint64_t half, char* out) {
+[[maybe_unused]] void writeHalf(std::uint64_t half, char* out) {
     static constexpr char kDigits[] = "0123456789abcdef";
     for (int k = 0; k < 16; ++k) out[k] = kDigits[(half >> (60 - 4 * k)) & 0xF];
 }
@@ -73,22 +73,34 @@ std::optional<HexDigest> HexDigest::fromText(QStringView text) {
     return fromText(std::string_view(narrow, kTextSize));
 }
 
-bool HexDigest::spelledBy(std::string_view ascii) const {
-    if (ascii.size() != kTextSize) return false;
 #if defined(__SSE2__)
-    // The 16 bytes in reading order, split into their digits' values, spelled and compared.
+namespace {
+
+// The 32 digits of a digest, the first sixteen in `first`.
+void spell(std::uint64_t high, std::uint64_t low, __m128i& first, __m128i& second) {
+    // The 16 bytes in reading order, split into their digits' values, spelled.
     const __m128i bytes =
         _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(low)), static_cast<long long>(__builtin_bswap64(high)));
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i lowNibbles = _mm_and_si128(bytes, nibble);
     const __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
-    auto spell = [](__m128i values) {
+    auto digits = [](__m128i values) {
         const __m128i letter = _mm_cmpgt_epi8(values, _mm_set1_epi8(9));
         return _mm_add_epi8(_mm_add_epi8(values, _mm_set1_epi8('0')),
                             _mm_and_si128(letter, _mm_set1_epi8('a' - '0' - 10)));
     };
-    const __m128i first = spell(_mm_unpacklo_epi8(highNibbles, lowNibbles));
-    const __m128i second = spell(_mm_unpackhi_epi8(highNibbles, lowNibbles));
+    first = digits(_mm_unpacklo_epi8(highNibbles, lowNibbles));
+    second = digits(_mm_unpackhi_epi8(highNibbles, lowNibbles));
+}
+
+}  // namespace
+#endif
+
+bool HexDigest::spelledBy(std::string_view ascii) const {
+    if (ascii.size() != kTextSize) return false;
+#if defined(__SSE2__)
+    __m128i first, second;
+    spell(high, low, first, second);
     const __m128i givenFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ascii.data()));
     const __m128i givenSecond = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ascii.data() + 16));
     const __m128i equal = _mm_and_si128(_mm_cmpeq_epi8(first, givenFirst), _mm_cmpeq_epi8(second, givenSecond));
@@ -101,8 +113,15 @@ bool HexDigest::spelledBy(std::string_view ascii) const {
 }
 
 void HexDigest::write(char* out) const {
+#if defined(__SSE2__)
+    __m128i first, second;
+    spell(high, low, first, second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+#else
     writeHalf(high, out);
     writeHalf(low, out + 16);
+#endif
 }
 
 QString HexDigest::toString() const {
