@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HexDigest.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,13 +15,17 @@ class ManagedObject;
 
 enum class AttributeType { Text, Double, Bool };
 
-// An attribute without value is std::monostate; an empty text is a QString of length 0.
-using AttributeValue = std::variant<std::monostate, QString, double, bool>;
+// An attribute without value is std::monostate; an empty text is a QString of length 0. A text
+// attribute marked compactHex holds a text of 32 lowercase hex digits as a HexDigest, any other
+// text as a QString; read as text, both give the text that was set.
+using AttributeValue = std::variant<std::monostate, QString, double, bool, HexDigest>;
+static_assert(sizeof(AttributeValue) == 32);
 
 struct AttributeDescription {
     QString name;  // also the column name
     AttributeType type = AttributeType::Text;
     AttributeValue defaultValue;  // given to new objects and to rows of a column added by migration
+    bool compactHex = false;      // texts of 32 lowercase hex digits kept as their 16 bytes
 };
 
 enum class DeleteRule { Nullify, Cascade };

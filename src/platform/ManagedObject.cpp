@@ -9,7 +9,7 @@ namespace {
 
 bool fitsType(const AttributeValue& value, AttributeType type) {
     switch (type) {
-    case AttributeType::Text: return std::holds_alternative<QString>(value);
+    case AttributeType::Text: return std::holds_alternative<QString>(value) || std::holds_alternative<HexDigest>(value);
     case AttributeType::Double: return std::holds_alternative<double>(value);
     case AttributeType::Bool: return std::holds_alternative<bool>(value);
     }
@@ -30,6 +30,14 @@ void ManagedObject::setValue(int attribute, AttributeValue value) {
         Q_ASSERT_X(false, "ManagedObject::setValue", "value of the wrong type");
         return;
     }
+    const bool compactHex = entity().attributes[attribute].compactHex;
+    if (compactHex) {
+        if (const auto* text = std::get_if<QString>(&value)) {
+            if (const auto digest = HexDigest::fromText(*text)) value = *digest;
+        }
+    } else if (const auto* digest = std::get_if<HexDigest>(&value)) {
+        value = digest->toString();
+    }
     AttributeValue& slot = values_[attribute];
     if (slot == value) return;
     if (type == AttributeType::Text) {
@@ -48,6 +56,7 @@ QString ManagedObject::storedTextFromUtf8(const char* bytes, qsizetype size) con
 
 std::optional<QString> ManagedObject::text(int attribute) const {
     if (const auto* text = std::get_if<QString>(&values_[attribute])) return *text;
+    if (const auto* digest = std::get_if<HexDigest>(&values_[attribute])) return digest->toString();
     return std::nullopt;
 }
 

@@ -36,8 +36,13 @@ public:
     void setValue(int attribute, AttributeValue value);
 
     std::optional<QString> text(int attribute) const;
-    // The text without a copy, or nullptr when it has none; valid until the attribute changes.
+    // The text without a copy, or nullptr when it has none or holds it as a HexDigest (see
+    // hasText); valid until the attribute changes.
     const QString* textPointer(int attribute) const { return std::get_if<QString>(&values_[attribute]); }
+    bool hasText(int attribute) const {
+        return std::holds_alternative<QString>(values_[attribute]) ||
+               std::holds_alternative<HexDigest>(values_[attribute]);
+    }
     // Where an attribute's value lives, for a caller that walks many objects and fetches ahead.
     const void* valueAddress(int attribute) const { return &values_[attribute]; }
     void setText(int attribute, std::optional<QString> value);

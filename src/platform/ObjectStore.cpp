@@ -328,7 +328,12 @@ std::vector<ObjectStore::ObjectPtr> ObjectStore::fetchAllSorted(int entity, int 
         sortStable(objects, ascending, [attribute](const ObjectPtr& x, const ObjectPtr& y) {
             const auto* a = std::get_if<QString>(&x->values_[attribute]);
             const auto* b = std::get_if<QString>(&y->values_[attribute]);
-            if (!a || !b) return !a && b;
+            if (!a || !b) {
+                const std::optional<QString> spelledA = x->text(attribute);
+                const std::optional<QString> spelledB = y->text(attribute);
+                if (!spelledA || !spelledB) return !spelledA && spelledB;
+                return caselessLess(*spelledA, *spelledB);
+            }
             return caselessLess(*a, *b);
         });
     } else {

@@ -213,7 +213,14 @@ void StoreLoader::readRows(const Part& part, SqlConnection& db) {
             const AttributeType type = entity.attributes[a].type;
             if (type == AttributeType::Text && !statement.isNull(a + 1)) {
                 const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), a + 1));
-                object->values_[a] = texts.packUtf8(bytes, sqlite3_column_bytes(statement.get(), a + 1));
+                const int size = sqlite3_column_bytes(statement.get(), a + 1);
+                if (entity.attributes[a].compactHex) {
+                    if (const auto digest = HexDigest::fromText(std::string_view(bytes, std::size_t(size)))) {
+                        object->values_[a] = *digest;
+                        continue;
+                    }
+                }
+                object->values_[a] = texts.packUtf8(bytes, size);
             } else {
                 object->values_[a] = statement.value(a + 1, type);
             }

@@ -8,6 +8,20 @@
 
 namespace corvat {
 
+namespace {
+
+// The text a value gives, for a value held as a HexDigest.
+const QString* textOf(const AttributeValue& value, QString& spelled) {
+    if (const auto* text = std::get_if<QString>(&value)) return text;
+    if (const auto* digest = std::get_if<HexDigest>(&value)) {
+        spelled = digest->toString();
+        return &spelled;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool TextIndex::IdLess::operator()(const ManagedObject* a, const ManagedObject* b) const {
     return a->objectId() < b->objectId();
 }
@@ -42,7 +56,8 @@ void TextIndex::Bucket::remove(ManagedObject* object) {
 TextIndex::TextIndex(std::size_t expectedValues) { byText_.reserve(expectedValues); }
 
 void TextIndex::add(ManagedObject* object, const AttributeValue& value) {
-    if (const auto* text = std::get_if<QString>(&value)) {
+    QString spelled;
+    if (const QString* text = textOf(value, spelled)) {
         byText_[*text].add(object);
     } else {
         absent_.add(object);
@@ -50,7 +65,8 @@ void TextIndex::add(ManagedObject* object, const AttributeValue& value) {
 }
 
 void TextIndex::remove(ManagedObject* object, const AttributeValue& value) {
-    if (const auto* text = std::get_if<QString>(&value)) {
+    QString spelled;
+    if (const QString* text = textOf(value, spelled)) {
         auto it = byText_.find(*text);
         if (it == byText_.end()) return;
         it->second.remove(object);
@@ -61,7 +77,8 @@ void TextIndex::remove(ManagedObject* object, const AttributeValue& value) {
 }
 
 ManagedObject* TextIndex::first(const AttributeValue& value) const {
-    if (const auto* text = std::get_if<QString>(&value)) {
+    QString spelled;
+    if (const QString* text = textOf(value, spelled)) {
         auto it = byText_.find(*text);
         return it == byText_.end() ? nullptr : it->second.first();
     }

@@ -22,6 +22,7 @@ std::vector<T*> members(const ObjectSet& set) {
 }
 
 AttributeDescription text(const char* name) { return {QString::fromLatin1(name), AttributeType::Text, {}}; }
+AttributeDescription hexText(const char* name) { return {QString::fromLatin1(name), AttributeType::Text, {}, true}; }
 AttributeDescription number(const char* name) { return {QString::fromLatin1(name), AttributeType::Double, {}}; }
 AttributeDescription boolean(const char* name, AttributeValue defaultValue = {}) {
     return {QString::fromLatin1(name), AttributeType::Bool, std::move(defaultValue)};
@@ -39,7 +40,7 @@ EntityModel corvatModel() {
     model.version = 1;
     // The attribute and relationship order of each entity matches its enums in Entities.h.
     model.entities.push_back({QStringLiteral("Post"),
-                              {number("createdTime"), text("desc"), text("postHash"), text("postMeta"),
+                              {number("createdTime"), text("desc"), hexText("postHash"), hexText("postMeta"),
                                boolean("shared"), text("title"), boolean("toread"), text("url"),
                                // A new bookmark is a candidate for GitHub facts until GitHub answered.
                                boolean("isRepo", true)},
@@ -92,12 +93,21 @@ std::optional<QString> Post::textOf(const RecordText& text) const {
     return storedTextFromUtf8(json.bytes.data(), qsizetype(json.bytes.size()));
 }
 
+AttributeValue Post::digestOf(const RecordText& text) const {
+    if (!text) return {};
+    const JsonText json = *text;
+    if (!json.escaped) {
+        if (const auto digest = HexDigest::fromText(json.bytes)) return *digest;
+    }
+    return *textOf(text);
+}
+
 void Post::fillWithDict(const PostRecord& record) {
     setUrl(textOf(record.href));
     setTitle(textOf(record.description));
     setDesc(textOf(record.extended));
-    setPostHash(textOf(record.hash));
-    setPostMeta(textOf(record.meta));
+    setValue(kPostHash, digestOf(record.hash));
+    setValue(kPostMeta, digestOf(record.meta));
     removeAllTags();
     if (!title() || title()->isEmpty()) setTitle(kUntitled);
     setShared(record.shared && *record.shared == "yes");

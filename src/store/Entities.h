@@ -81,6 +81,8 @@ public:
 
 private:
     std::optional<QString> textOf(const RecordText& text) const;
+    // A hash or signature as the attribute keeps it: 32 lowercase hex digits as their bytes.
+    AttributeValue digestOf(const RecordText& text) const;
 };
 
 // One tag title; compared exactly wherever it is looked up.

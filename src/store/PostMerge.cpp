@@ -17,12 +17,13 @@ namespace corvat {
 
 namespace {
 
-// One comparison for both sorts and the walk: UTF-16 code-unit order, case-sensitive. A received
-// hash in plain ASCII (the service's are hexadecimal) is compared as its bytes, which are its code
-// units; any other is converted first.
+// One order for both sorts and the walk: UTF-16 code-unit order, case-sensitive. Two hashes held
+// as digests are compared as their bytes, which is that order; otherwise the texts are: a hash in
+// plain ASCII (a digest spelled out, a received hash) as its bytes, which are its code units, any
+// other converted first.
 struct Units {
-    const char16_t* wide = nullptr;  // a stored hash, or a converted received one
-    const char* narrow = nullptr;    // a received hash in plain ASCII
+    const char16_t* wide = nullptr;  // a stored hash held as text, or a converted received one
+    const char* narrow = nullptr;    // a hash in plain ASCII
     std::size_t size = 0;
 
     static Units of(const QString& text) {
@@ -50,30 +51,6 @@ int compareUnits(const Units& a, const Units& b) {
     return b.wide ? compareRuns(an, a.size, b.wide, b.size) : compareRuns(an, a.size, bn, b.size);
 }
 
-// A hash's first eight code units, packed so that most comparisons are two integer compares; equal
-// packs leave the order to the whole texts.
-struct Prefix {
-    quint64 high = 0;
-    quint64 low = 0;
-
-    static Prefix of(const Units& text) {
-        Prefix prefix;
-        const std::size_t n = std::min<std::size_t>(text.size, 8);
-        for (std::size_t k = 0; k < n; ++k) {
-            const quint64 unit =
-                text.wide ? quint64(text.wide[k]) : quint64(static_cast<unsigned char>(text.narrow[k]));
-            if (k < 4) prefix.high |= unit << (48 - 16 * k);
-            else prefix.low |= unit << (48 - 16 * (k - 4));
-        }
-        return prefix;
-    }
-    int compare(const Prefix& other) const {
-        if (high != other.high) return high < other.high ? -1 : 1;
-        if (low != other.low) return low < other.low ? -1 : 1;
-        return 0;
-    }
-};
-
 bool isAscii(std::string_view text) {
     for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -81,58 +58,86 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
-// A received record in the sort: its hash's prefix and its place in the answer. Kept small, so
-// that sorting a large answer moves little; the whole hash is looked up only when prefixes tie.
+// A hash or signature held as its digest, spelled out for a comparison with a text.
+Units spelled(const HexDigest& digest, char* digits) {
+    digest.write(digits);
+    return Units::of(std::string_view(digits, HexDigest::kTextSize));
+}
+
+int compareDigests(const HexDigest& a, const HexDigest& b) {
+    const auto order = a <=> b;
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// A received record in the sort: its hash's digest when the hash is 32 lowercase hex digits (the
+// service's are), and its place in the answer. Kept small, so that sorting a large answer moves
+// little; a hash of another form is looked up as text.
 struct Received {
-    Prefix prefix;
+    enum : std::uint8_t { kCompact, kNarrow, kConverted };
+    HexDigest digest;
     std::uint32_t index;
-    bool converted;
+    std::uint8_t form;
 };
 
-// A stored bookmark as the walk sees it: its hash and change signature as views of the post's own
-// texts, taken while its object was at hand, so that the walk in hash order does not go back to
-// the objects.
+// A stored bookmark as the walk sees it: its hash and change signature as digests where the post
+// holds them so, taken while its object was at hand, so that the walk in hash order does not go
+// back to the objects. A hash or signature held as text is read from the post when needed.
 struct StoredPost {
-    Prefix prefix;
-    const char16_t* hash;
-    const char16_t* meta;  // null when the post has no signature
-    std::uint32_t hashSize;
-    std::uint32_t metaSize;
+    enum : std::uint8_t { kHashCompact = 1, kMetaCompact = 2 };
+    HexDigest hash;
+    HexDigest meta;
     Post* post;
+    std::uint8_t flags;
 
-    Units hashUnits() const { return {hash, nullptr, hashSize}; }
+    Units hashUnits(char* digits) const {
+        if (flags & kHashCompact) return spelled(hash, digits);
+        return Units::of(*post->textPointer(Post::kPostHash));
+    }
 };
 
 StoredPost storedEntry(Post* post) {
-    const QString* hash = post->textPointer(Post::kPostHash);
-    const QString* meta = post->textPointer(Post::kPostMeta);
-    const Units units = Units::of(*hash);
-    return {Prefix::of(units),
-            units.wide,
-            meta ? reinterpret_cast<const char16_t*>(meta->constData()) : nullptr,
-            std::uint32_t(units.size),
-            meta ? std::uint32_t(meta->size()) : 0,
-            post};
+    StoredPost entry{{}, {}, post, 0};
+    if (const auto* hash = std::get_if<HexDigest>(&post->value(Post::kPostHash))) {
+        entry.hash = *hash;
+        entry.flags |= StoredPost::kHashCompact;
+    }
+    if (const auto* meta = std::get_if<HexDigest>(&post->value(Post::kPostMeta))) {
+        entry.meta = *meta;
+        entry.flags |= StoredPost::kMetaCompact;
+    }
+    return entry;
 }
 
 int compareStored(const StoredPost& a, const StoredPost& b) {
-    if (const int c = a.prefix.compare(b.prefix)) return c;
-    return compareUnits(a.hashUnits(), b.hashUnits());
+    if (a.flags & b.flags & StoredPost::kHashCompact) return compareDigests(a.hash, b.hash);
+    char x[HexDigest::kTextSize], y[HexDigest::kTextSize];
+    return compareUnits(a.hashUnits(x), b.hashUnits(y));
 }
 
-// Whether the stored signature is the received one. The service's signatures are plain ASCII and
-// are compared as they stand; any other goes through the full conversion.
+// Whether the stored signature is the received one. A digest equals only a text of the same 32
+// digits, which in the answer's bytes are those digits themselves unless escaped; a signature held
+// as text is compared as it stands when the service's plain ASCII, else through the conversion.
 bool sameMeta(const StoredPost& stored, const RecordText& received) {
-    if (!stored.meta || !received) return false;  // a bookmark without a signature counts as changed
-    const QStringView storedText(stored.meta, qsizetype(stored.metaSize));
+    if (!received) return false;
+    if (stored.flags & StoredPost::kMetaCompact) {
+        const JsonText text = *received;
+        if (!text.escaped) return stored.meta.spelledBy(text.bytes);
+        const QString converted = text.toQString();
+        const auto digest = HexDigest::fromText(QStringView(converted));
+        return digest && *digest == stored.meta;
+    }
+    const QString* meta = stored.post->textPointer(Post::kPostMeta);
+    if (!meta) return false;  // a bookmark without a signature counts as changed
+    const QStringView storedText(*meta);
+    const auto* units = reinterpret_cast<const char16_t*>(meta->constData());
     if (received->escaped) return storedText == received->toQString();
     const std::string_view bytes = received->bytes;
-    if (bytes.size() == stored.metaSize) {
+    if (bytes.size() == std::size_t(meta->size())) {
         for (std::size_t k = 0; k < bytes.size(); ++k) {
             const auto byte = static_cast<unsigned char>(bytes[k]);
             if (byte >= 0x80) break;  // the rest needs decoding
             // Equal so far and an ASCII byte here: this byte is the text's next code unit.
-            if (char16_t(byte) != stored.meta[k]) return false;
+            if (char16_t(byte) != units[k]) return false;
             if (k + 1 == bytes.size()) return true;
         }
         if (bytes.empty()) return true;
@@ -143,12 +148,20 @@ bool sameMeta(const StoredPost& stored, const RecordText& received) {
 constexpr std::uint32_t kNoSlot = ~std::uint32_t(0);
 
 // The hashes and change signatures of the last merged answer, record by record in the answer's
-// order, as the answer wrote them, and where each record's bookmark stands on the stored side.
-// An answer that repeats them (the usual case: nothing or only signatures changed) is then
-// matched record by record, in one pass, without sorting it or walking the store in hash order.
+// order, as the answer wrote them (32 lowercase hex digits as their 16 bytes), and where each record's bookmark stands
+// on the stored side. An answer that repeats them (the usual case: nothing or only signatures changed) is then matched
+// record by record, in one pass, without sorting it or walking the store in hash order.
 class LastAnswer {
 public:
-    enum : std::uint8_t { kHasHash = 1, kHashEscaped = 2, kHasMeta = 4, kMetaEscaped = 8, kMetaStored = 16 };
+    enum : std::uint8_t {
+        kHasHash = 1,
+        kHashEscaped = 2,
+        kHasMeta = 4,
+        kMetaEscaped = 8,
+        kMetaStored = 16,
+        kHashCompact = 32,
+        kMetaCompact = 64
+    };
     struct Record {
         std::uint32_t slot;  // the bookmark's place on the stored side; none for a record not merged
         std::uint8_t hashSize;
@@ -173,8 +186,8 @@ public:
         for (std::size_t k = 0; k < answer.size(); ++k) {
             const PostRecord& r = answer[k];
             Record entry{places[k], 0, 0, std::uint8_t(metaStored[k] ? kMetaStored : 0)};
-            if (!note(r.hash, entry.hashSize, entry.flags, kHasHash, kHashEscaped) ||
-                !note(r.meta, entry.metaSize, entry.flags, kHasMeta, kMetaEscaped)) {
+            if (!note(r.hash, entry.hashSize, entry.flags, kHasHash, kHashEscaped, kHashCompact) ||
+                !note(r.meta, entry.metaSize, entry.flags, kHasMeta, kMetaEscaped, kMetaCompact)) {
                 *this = LastAnswer();
                 return;
             }
@@ -193,9 +206,11 @@ public:
         metaTextsChanged = false;
         for (std::size_t k = 0; k < answer.size(); ++k) {
             const Record& last = records_[k];
-            if (!same(answer[k].hash, last.flags, kHasHash, kHashEscaped, last.hashSize, at)) return false;
+            if (!same(answer[k].hash, last.flags, kHasHash, kHashEscaped, kHashCompact, last.hashSize, at))
+                return false;
             at += last.hashSize;
-            const bool metaAsBefore = same(answer[k].meta, last.flags, kHasMeta, kMetaEscaped, last.metaSize, at);
+            const bool metaAsBefore =
+                same(answer[k].meta, last.flags, kHasMeta, kMetaEscaped, kMetaCompact, last.metaSize, at);
             at += last.metaSize;
             metaTextsChanged = metaTextsChanged || !metaAsBefore;
             if (last.slot != kNoSlot && !(metaAsBefore && (last.flags & kMetaStored))) check(k, last.slot);
@@ -204,8 +219,20 @@ public:
     }
 
 private:
-    bool note(const RecordText& text, std::uint8_t& size, std::uint8_t& flags, std::uint8_t has, std::uint8_t escaped) {
+    bool note(const RecordText& text, std::uint8_t& size, std::uint8_t& flags, std::uint8_t has, std::uint8_t escaped,
+              std::uint8_t compact) {
         if (!text) return true;
+        if (!text->escaped) {
+            if (const auto digest = HexDigest::fromText(text->bytes)) {
+                size = kDigestSize;
+                flags |= has | compact;
+                char bytes[kDigestSize];
+                std::memcpy(bytes, &digest->high, 8);
+                std::memcpy(bytes + 8, &digest->low, 8);
+                texts_.append(bytes, kDigestSize);
+                return true;
+            }
+        }
         if (text->bytes.size() > 255) return false;
         size = std::uint8_t(text->bytes.size());
         flags |= has | (text->escaped ? escaped : 0);
@@ -213,8 +240,16 @@ private:
         return true;
     }
     static bool same(const RecordText& text, std::uint8_t flags, std::uint8_t has, std::uint8_t escaped,
-                     std::uint8_t size, const char* at) {
+                     std::uint8_t compact, std::uint8_t size, const char* at) {
         if (!text) return !(flags & has);
+        if (flags & compact) {
+            // Noted unescaped; the same text written otherwise counts as another, as it would below.
+            if (text->escaped) return false;
+            HexDigest digest;
+            std::memcpy(&digest.high, at, 8);
+            std::memcpy(&digest.low, at + 8, 8);
+            return digest.spelledBy(text->bytes);
+        }
         if (!(flags & has) || text->escaped != bool(flags & escaped) || text->bytes.size() != size) return false;
         // Short texts: compared in words rather than by a call.
         const char* bytes = text->bytes.data();
@@ -231,17 +266,20 @@ private:
         return true;
     }
 
+    static constexpr std::size_t kDigestSize = 16;
+
     std::vector<Record> records_;
     std::string texts_;
 };
 
-// The stored side of the last merge, in hash order, and the answer it was merged from, for as
-// long as nothing in the store changed since: the next merge then starts from it instead of
-// sorting every stored bookmark again.
+// The stored side of the last merge, its bookmarks in hash order, and the answer it was merged
+// from, for as long as nothing in the store changed since: the next merge then starts from it
+// instead of sorting every stored bookmark again. Only the bookmarks are kept: their hashes and
+// signatures are read again in one pass when needed.
 struct SortedStore {
     const ObjectStore* store = nullptr;
     quint64 mutations = 0;
-    std::vector<StoredPost> sorted;
+    std::vector<Post*> sorted;
     QHash<QString, std::shared_ptr<Post>> unhashedByUrl;
     LastAnswer answer;
 };
@@ -265,7 +303,7 @@ std::optional<int> mergeAsBefore(SortedStore& kept, std::vector<PostRecord>& rec
     int changeCount = 0;
     auto& last = kept.answer.records();
     for (const auto& [slot, k] : refills) {
-        StoredPost& entry = kept.sorted[slot];
+        StoredPost entry = storedEntry(kept.sorted[slot]);
         if (!sameMeta(entry, records[k].meta)) {
             entry.post->fillWithDict(records[k]);
             ++changeCount;
@@ -309,19 +347,33 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
     for (std::size_t k = 0; k < records.size(); ++k) {
         if (!records[k].hash) continue;
         const JsonText& hash = *records[k].hash;
-        if (!hash.escaped && isAscii(hash.bytes)) {
-            order.push_back({Prefix::of(Units::of(hash.bytes)), std::uint32_t(k), false});
-        } else {
+        if (hash.escaped || !isAscii(hash.bytes)) {
             converted[k] = hash.toQString();
-            order.push_back({Prefix::of(Units::of(converted[k])), std::uint32_t(k), true});
+            order.push_back({{}, std::uint32_t(k), Received::kConverted});
+        } else if (const auto digest = HexDigest::fromText(hash.bytes)) {
+            order.push_back({*digest, std::uint32_t(k), Received::kCompact});
+        } else {
+            order.push_back({{}, std::uint32_t(k), Received::kNarrow});
         }
     }
-    auto receivedHash = [&](const Received& entry) {
-        return entry.converted ? Units::of(converted[entry.index]) : Units::of(records[entry.index].hash->bytes);
+    auto receivedHash = [&](const Received& entry, char* digits) {
+        switch (entry.form) {
+        case Received::kCompact: return spelled(entry.digest, digits);
+        case Received::kConverted: return Units::of(converted[entry.index]);
+        default: return Units::of(records[entry.index].hash->bytes);
+        }
     };
     auto compareReceived = [&](const Received& a, const Received& b) {
-        if (const int c = a.prefix.compare(b.prefix)) return c;
-        return compareUnits(receivedHash(a), receivedHash(b));
+        if (a.form == Received::kCompact && b.form == Received::kCompact) return compareDigests(a.digest, b.digest);
+        char x[HexDigest::kTextSize], y[HexDigest::kTextSize];
+        return compareUnits(receivedHash(a, x), receivedHash(b, y));
+    };
+    // The stored hash against the received one.
+    auto compareSides = [&](const StoredPost& a, const Received& b) {
+        if ((a.flags & StoredPost::kHashCompact) && b.form == Received::kCompact)
+            return compareDigests(a.hash, b.digest);
+        char x[HexDigest::kTextSize], y[HexDigest::kTextSize];
+        return compareUnits(a.hashUnits(x), receivedHash(b, y));
     };
     // Equal hashes keep the answer's order: the first of them is the one taken.
     std::sort(order.begin(), order.end(), [&](const Received& a, const Received& b) {
@@ -333,31 +385,34 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
                 order.end());
 
     // L: the stored bookmarks with a hash, in the same order; those without one wait by URL.
-    // The views point at the posts' own texts, which the walk does not change before it has passed
-    // them (a refill comes after its comparison, and its entry is taken anew).
+    // A hash or signature held as text is read from the post, which the walk does not change before
+    // it has passed it (a refill comes after its comparison, and its entry is taken anew).
     std::vector<StoredPost> stored;
     QHash<QString, std::shared_ptr<Post>> unhashedByUrl;
     if (keptValid) {
-        stored = std::move(kept.sorted);
+        const std::vector<Post*> sorted = std::move(kept.sorted);
         unhashedByUrl = std::move(kept.unhashedByUrl);
+        stored.reserve(sorted.size());
+        const std::size_t count = sorted.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + 8 < count) __builtin_prefetch(sorted[k + 8]);
+            if (k + 4 < count) __builtin_prefetch(sorted[k + 4]->valueAddress(Post::kPostHash));
+            stored.push_back(storedEntry(sorted[k]));
+        }
     } else {
         const auto all = Post::all(store);
         stored.reserve(all.size());
         // The walk over every stored bookmark waits on memory: fetch a few bookmarks ahead, the
-        // object first, then its hash slot, then the hash's characters and its signature.
+        // object first, then its hash and signature slots (which hold the digests).
         const std::size_t count = all.size();
         for (std::size_t k = 0; k < count; ++k) {
             if (k + 12 < count) __builtin_prefetch(all[k + 12].get());
-            if (k + 8 < count) {
-                __builtin_prefetch(all[k + 8]->valueAddress(Post::kPostHash));
-                __builtin_prefetch(all[k + 8]->valueAddress(Post::kPostMeta));
-            }
-            if (k + 4 < count) {
-                if (const QString* hash = all[k + 4]->textPointer(Post::kPostHash))
-                    __builtin_prefetch(hash->constData());
+            if (k + 6 < count) {
+                __builtin_prefetch(all[k + 6]->valueAddress(Post::kPostHash));
+                __builtin_prefetch(all[k + 6]->valueAddress(Post::kPostMeta));
             }
             const auto& post = all[k];
-            if (post->textPointer(Post::kPostHash)) {
+            if (post->hasText(Post::kPostHash)) {
                 stored.push_back(storedEntry(post.get()));
             } else if (const QString* url = post->textPointer(Post::kUrl); url && !unhashedByUrl.contains(*url)) {
                 unhashedByUrl.insert(*url, post);
@@ -369,13 +424,13 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
     kept = SortedStore{};
     // The stored side after this merge, in hash order. While the walk changes nothing it is the
     // stored side itself; it is written out from the first change on.
-    std::vector<StoredPost> next;
+    std::vector<Post*> next;
     bool unchanged = true;
     auto diverge = [&](std::size_t passed) {
         if (!unchanged) return;
         unchanged = false;
         next.reserve(std::max(stored.size(), order.size()));
-        next.assign(stored.begin(), stored.begin() + std::ptrdiff_t(passed));
+        for (std::size_t k = 0; k < passed; ++k) next.push_back(stored[k].post);
     };
     // For the next merge: each merged record's place on the stored side after this one, and
     // whether its bookmark's signature is the record's.
@@ -398,8 +453,8 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
         }
         post->fillWithDict(record);
         ++changeCount;
-        next.push_back(storedEntry(post.get()));
-        placed(k, next.back(), next.size() - 1, false);
+        next.push_back(post.get());
+        placed(k, storedEntry(post.get()), next.size() - 1, false);
     };
 
     std::vector<Post*> gone;
@@ -408,8 +463,7 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
     while (i < stored.size() && j < order.size()) {
         const Received& received = order[j];
         const PostRecord& record = records[received.index];
-        int c = stored[i].prefix.compare(received.prefix);
-        if (c == 0) c = compareUnits(stored[i].hashUnits(), receivedHash(received));
+        const int c = compareSides(stored[i], received);
         if (c > 0) {
             diverge(i);
             create(received.index);
@@ -424,11 +478,11 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
                 diverge(i);
                 post.fillWithDict(record);
                 ++changeCount;
-                next.push_back(storedEntry(&post));
-                placed(received.index, next.back(), next.size() - 1, false);
+                next.push_back(&post);
+                placed(received.index, storedEntry(&post), next.size() - 1, false);
             } else if (!unchanged) {
-                next.push_back(stored[i]);
-                placed(received.index, next.back(), next.size() - 1, true);
+                next.push_back(&post);
+                placed(received.index, stored[i], next.size() - 1, true);
             } else {
                 placed(received.index, stored[i], i, true);
             }
@@ -440,7 +494,10 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
     for (; j < order.size(); ++j) create(order[j].index);
     if (i < stored.size()) diverge(i);
     for (; i < stored.size(); ++i) gone.push_back(stored[i].post);
-    if (unchanged) next = std::move(stored);
+    if (unchanged) {
+        next.reserve(stored.size());
+        for (const StoredPost& entry : stored) next.push_back(entry.post);
+    }
 
     for (Post* post : gone) store.deleteRecord(post);
     // Freed, not only emptied, before the next merge's notes are made.
