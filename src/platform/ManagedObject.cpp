@@ -3,8 +3,6 @@
 #include "platform/ObjectStore.h"
 #include "platform/StoreSchema.h"
 
-#include <new>
-
 namespace corvat {
 
 namespace {
@@ -18,11 +16,10 @@ bool fitsType(const AttributeValue& value, AttributeType type) {
     return false;
 }
 
-constexpr std::size_t kValueBytes = sizeof(AttributeValue);
-constexpr std::size_t kSetBytes = sizeof(ObjectSet);
-constexpr std::size_t kPointerBytes = sizeof(ManagedObject*);
-static_assert(alignof(ObjectSet) <= alignof(AttributeValue) && alignof(ManagedObject*) <= alignof(AttributeValue));
-static_assert(kValueBytes % alignof(ObjectSet) == 0 && kSetBytes % alignof(ManagedObject*) == 0);
+// The block is as aligned as operator new makes it, which suits each of its arrays.
+static_assert(alignof(AttributeValue) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+              alignof(ObjectSet) <= alignof(AttributeValue));
+static_assert(sizeof(AttributeValue) % alignof(ObjectSet) == 0 && sizeof(ObjectSet) % alignof(ManagedObject*) == 0);
 
 }  // namespace
 
@@ -44,10 +41,10 @@ ManagedObject::~ManagedObject() { releaseSlots(); }
 
 void ManagedObject::allocateSlots(const SlotLayout& layout) {
     releaseSlots();
-    const std::size_t bytes = layout.attributes * kValueBytes + layout.toManys * kSetBytes +
-                              layout.toOnes * kPointerBytes + layout.relationships.size();
+    const std::size_t bytes = layout.attributes * sizeof(AttributeValue) + layout.toManys * sizeof(ObjectSet) +
+                              layout.toOnes * sizeof(ManagedObject*) + layout.relationships.size();
     if (bytes == 0) return;
-    auto* block = static_cast<char*>(::operator new(bytes, std::align_val_t(alignof(AttributeValue))));
+    auto* block = static_cast<char*>(::operator new(bytes));
     values_ = reinterpret_cast<AttributeValue*>(block);
     attributeCount_ = layout.attributes;
     toManyCount_ = layout.toManys;
@@ -62,30 +59,15 @@ void ManagedObject::releaseSlots() {
     if (!values_) return;
     std::destroy_n(values_, attributeCount_);
     std::destroy_n(toManySlots(), toManyCount_);
-    ::operator delete(values_, std::align_val_t(alignof(AttributeValue)));
+    ::operator delete(values_);
     values_ = nullptr;
     attributeCount_ = 0;
     toManyCount_ = toOneCount_ = 0;
 }
 
-ObjectSet* ManagedObject::toManySlots() const {
-    return reinterpret_cast<ObjectSet*>(reinterpret_cast<char*>(values_) + attributeCount_ * kValueBytes);
-}
-
-ManagedObject** ManagedObject::toOneSlots() const {
-    return reinterpret_cast<ManagedObject**>(reinterpret_cast<char*>(toManySlots()) + toManyCount_ * kSetBytes);
-}
-
-std::uint8_t* ManagedObject::slotNumbers() const { return reinterpret_cast<std::uint8_t*>(toOneSlots() + toOneCount_); }
-
-ManagedObject* ManagedObject::toOne(int relationship) const {
-    const std::uint8_t slot = slotNumbers()[relationship];
-    return slot & kToManySlot ? nullptr : toOneSlots()[slot];
-}
-
-const ObjectSet& ManagedObject::toMany(int relationship) const {
+const ObjectSet& ManagedObject::noObjects() {
     static const ObjectSet none;
-    return slotNumbers()[relationship] & kToManySlot ? toManySlot(relationship) : none;
+    return none;
 }
 
 const EntityDescription& ManagedObject::entity() const {

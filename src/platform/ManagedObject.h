@@ -47,9 +47,15 @@ public:
     std::optional<bool> flag(int attribute) const;
     void setFlag(int attribute, std::optional<bool> value);
 
-    ManagedObject* toOne(int relationship) const;            // nullptr for a to-many relationship
+    ManagedObject* toOne(int relationship) const {  // nullptr for a to-many relationship
+        const std::uint8_t slot = slotNumbers()[relationship];
+        return slot & kToManySlot ? nullptr : toOneSlots()[slot];
+    }
     void setToOne(int relationship, ManagedObject* object);  // nullptr clears
-    const ObjectSet& toMany(int relationship) const;         // empty for a to-one relationship
+    const ObjectSet& toMany(int relationship) const {        // empty for a to-one relationship
+        const std::uint8_t slot = slotNumbers()[relationship];
+        return slot & kToManySlot ? toManySlots()[slot & (kToManySlot - 1)] : noObjects();
+    }
     void addToMany(int relationship, ManagedObject* object);
     void removeToMany(int relationship, ManagedObject* object);
     void clearToMany(int relationship);
@@ -75,9 +81,16 @@ private:
     // to-one pointers, then the relationships' slot numbers.
     void allocateSlots(const SlotLayout& layout);
     void releaseSlots();
-    ObjectSet* toManySlots() const;
-    ManagedObject** toOneSlots() const;
-    std::uint8_t* slotNumbers() const;
+    ObjectSet* toManySlots() const {
+        return reinterpret_cast<ObjectSet*>(reinterpret_cast<char*>(values_) +
+                                            attributeCount_ * sizeof(AttributeValue));
+    }
+    ManagedObject** toOneSlots() const {
+        return reinterpret_cast<ManagedObject**>(reinterpret_cast<char*>(toManySlots()) +
+                                                 toManyCount_ * sizeof(ObjectSet));
+    }
+    std::uint8_t* slotNumbers() const { return reinterpret_cast<std::uint8_t*>(toOneSlots() + toOneCount_); }
+    static const ObjectSet& noObjects();
     ManagedObject*& toOneSlot(int relationship) const { return toOneSlots()[slotNumbers()[relationship]]; }
     ObjectSet& toManySlot(int relationship) const {
         return toManySlots()[slotNumbers()[relationship] & (kToManySlot - 1)];
