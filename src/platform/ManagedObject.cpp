@@ -16,7 +16,59 @@ bool fitsType(const AttributeValue& value, AttributeType type) {
     return false;
 }
 
+// The block is as aligned as operator new makes it, which suits each of its arrays.
+static_assert(alignof(AttributeValue) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+              alignof(ObjectSet) <= alignof(AttributeValue));
+static_assert(sizeof(AttributeValue) % alignof(ObjectSet) == 0 && sizeof(ObjectSet) % alignof(ManagedObject*) == 0);
+
 }  // namespace
+
+ManagedObject::SlotLayout ManagedObject::SlotLayout::of(const StoreSchema& schema, int entity) {
+    const std::size_t attributes = schema.model().entities[entity].attributes.size();
+    const std::vector<StoreRelation>& relations = schema.relations(entity);
+    if (attributes > UINT16_MAX || relations.size() > kToManySlot)
+        qFatal("ObjectStore: the entity %s has too many attributes or relationships",
+               qPrintable(schema.model().entities[entity].name));
+    SlotLayout layout;
+    layout.attributes = std::uint16_t(attributes);
+    for (const StoreRelation& relation : relations)
+        layout.relationships.push_back(relation.toMany ? std::uint8_t(kToManySlot | layout.toManys++)
+                                                       : layout.toOnes++);
+    return layout;
+}
+
+ManagedObject::~ManagedObject() { releaseSlots(); }
+
+void ManagedObject::allocateSlots(const SlotLayout& layout) {
+    releaseSlots();
+    const std::size_t bytes = layout.attributes * sizeof(AttributeValue) + layout.toManys * sizeof(ObjectSet) +
+                              layout.toOnes * sizeof(ManagedObject*) + layout.relationships.size();
+    if (bytes == 0) return;
+    auto* block = static_cast<char*>(::operator new(bytes));
+    values_ = reinterpret_cast<AttributeValue*>(block);
+    attributeCount_ = layout.attributes;
+    toManyCount_ = layout.toManys;
+    toOneCount_ = layout.toOnes;
+    std::uninitialized_value_construct_n(values_, attributeCount_);
+    std::uninitialized_value_construct_n(toManySlots(), toManyCount_);
+    std::uninitialized_value_construct_n(toOneSlots(), toOneCount_);
+    std::uninitialized_copy(layout.relationships.begin(), layout.relationships.end(), slotNumbers());
+}
+
+void ManagedObject::releaseSlots() {
+    if (!values_) return;
+    std::destroy_n(values_, attributeCount_);
+    std::destroy_n(toManySlots(), toManyCount_);
+    ::operator delete(values_);
+    values_ = nullptr;
+    attributeCount_ = 0;
+    toManyCount_ = toOneCount_ = 0;
+}
+
+const ObjectSet& ManagedObject::noObjects() {
+    static const ObjectSet none;
+    return none;
+}
 
 const EntityDescription& ManagedObject::entity() const {
     Q_ASSERT(store_);
@@ -95,18 +147,18 @@ void ManagedObject::setToOne(int relationship, ManagedObject* object) {
 }
 
 void ManagedObject::assignToOne(int relationship, ManagedObject* object) {
-    ManagedObject* old = toOne_[relationship];
+    ManagedObject* old = toOneSlot(relationship);
     if (old == object) return;
     const int inverse = store_->relation(entity_, relationship).inverse;
     if (old) {
-        old->toMany_[inverse].erase(this);
+        old->toManySlot(inverse).erase(this);
         store_->noteTouched(old);
     }
-    toOne_[relationship] = object;
+    toOneSlot(relationship) = object;
     if (object) {
         // Its set holds exactly the objects whose slot names it, so this one is not in it yet:
         // appended without a lookup, which would build the index of a large set (a user's posts).
-        object->toMany_[inverse].appendNew(this);
+        object->toManySlot(inverse).appendNew(this);
         store_->noteTouched(object);
     }
     markUpdated();
@@ -124,10 +176,10 @@ void ManagedObject::addToMany(int relationship, ManagedObject* object) {
         object->assignToOne(relation.inverse, this);
         return;
     }
-    if (!toMany_[relationship].insert(object)) return;
+    if (!toManySlot(relationship).insert(object)) return;
     // The two sides mirror each other: new on this side is new on the other, whose set (a tag's
     // posts, thousands) is then not searched and needs no index yet.
-    object->toMany_[relation.inverse].appendNew(this);
+    object->toManySlot(relation.inverse).appendNew(this);
     (relation.ownsLinks ? this : object)->markLinksChanged();
     store_->noteTouched(relation.ownsLinks ? object : this);
 }
@@ -137,27 +189,27 @@ void ManagedObject::removeToMany(int relationship, ManagedObject* object) {
     const auto& relation = store_->relation(entity_, relationship);
     Q_ASSERT(relation.toMany);
     if (!relation.inverseToMany) {
-        if (toMany_[relationship].contains(object)) object->assignToOne(relation.inverse, nullptr);
+        if (toManySlot(relationship).contains(object)) object->assignToOne(relation.inverse, nullptr);
         return;
     }
-    if (!toMany_[relationship].erase(object)) return;
-    object->toMany_[relation.inverse].erase(this);
+    if (!toManySlot(relationship).erase(object)) return;
+    object->toManySlot(relation.inverse).erase(this);
     (relation.ownsLinks ? this : object)->markLinksChanged();
     store_->noteTouched(relation.ownsLinks ? object : this);
 }
 
 void ManagedObject::clearToMany(int relationship) {
-    if (!store_ || deleted_ || toMany_[relationship].empty()) return;
+    if (!store_ || deleted_ || toManySlot(relationship).empty()) return;
     const auto& relation = store_->relation(entity_, relationship);
     Q_ASSERT(relation.toMany);
-    const std::vector<ManagedObject*> items = toMany_[relationship].items();
+    const std::vector<ManagedObject*> items = toManySlot(relationship).items();
     if (!relation.inverseToMany) {
         for (ManagedObject* item : items) item->assignToOne(relation.inverse, nullptr);
         return;
     }
-    toMany_[relationship].clear();
+    toManySlot(relationship).clear();
     for (ManagedObject* item : items) {
-        item->toMany_[relation.inverse].erase(this);
+        item->toManySlot(relation.inverse).erase(this);
         if (!relation.ownsLinks) item->markLinksChanged();
         else store_->noteTouched(item);
     }

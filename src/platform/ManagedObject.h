@@ -13,6 +13,7 @@
 namespace corvat {
 
 class ObjectStore;
+class StoreSchema;
 
 // One object of the store's graph. Entity classes derive from it and give typed accessors over
 // the attribute and relationship slots (indexes into their EntityDescription).
@@ -20,7 +21,7 @@ class ObjectStore;
 class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
 public:
     ManagedObject() = default;
-    virtual ~ManagedObject() = default;
+    virtual ~ManagedObject();
     ManagedObject(const ManagedObject&) = delete;
     ManagedObject& operator=(const ManagedObject&) = delete;
 
@@ -51,9 +52,15 @@ public:
     std::optional<bool> flag(int attribute) const;
     void setFlag(int attribute, std::optional<bool> value);
 
-    ManagedObject* toOne(int relationship) const { return toOne_[relationship]; }
+    ManagedObject* toOne(int relationship) const {  // nullptr for a to-many relationship
+        const std::uint8_t slot = slotNumbers()[relationship];
+        return slot & kToManySlot ? nullptr : toOneSlots()[slot];
+    }
     void setToOne(int relationship, ManagedObject* object);  // nullptr clears
-    const ObjectSet& toMany(int relationship) const { return toMany_[relationship]; }
+    const ObjectSet& toMany(int relationship) const {        // empty for a to-one relationship
+        const std::uint8_t slot = slotNumbers()[relationship];
+        return slot & kToManySlot ? toManySlots()[slot & (kToManySlot - 1)] : noObjects();
+    }
     void addToMany(int relationship, ManagedObject* object);
     void removeToMany(int relationship, ManagedObject* object);
     void clearToMany(int relationship);
@@ -66,23 +73,52 @@ protected:
 private:
     friend class ObjectStore;
     friend class StoreLoader;
+    // Where the object's slots are kept, worked out once per entity: a relationship's slot is in
+    // the to-one or in the to-many array, so that each kind is kept only where it is used.
+    struct SlotLayout {
+        std::uint16_t attributes = 0;
+        std::uint8_t toOnes = 0, toManys = 0;
+        std::vector<std::uint8_t> relationships;  // per relationship: its slot, kToManySlot set for a to-many one
+        static SlotLayout of(const StoreSchema& schema, int entity);
+    };
+    static constexpr std::uint8_t kToManySlot = 0x80;
+    // Gives the object its slots, empty, in one block: the values, then the to-many sets, then the
+    // to-one pointers, then the relationships' slot numbers.
+    void allocateSlots(const SlotLayout& layout);
+    void releaseSlots();
+    ObjectSet* toManySlots() const {
+        return reinterpret_cast<ObjectSet*>(reinterpret_cast<char*>(values_) +
+                                            attributeCount_ * sizeof(AttributeValue));
+    }
+    ManagedObject** toOneSlots() const {
+        return reinterpret_cast<ManagedObject**>(reinterpret_cast<char*>(toManySlots()) +
+                                                 toManyCount_ * sizeof(ObjectSet));
+    }
+    std::uint8_t* slotNumbers() const { return reinterpret_cast<std::uint8_t*>(toOneSlots() + toOneCount_); }
+    static const ObjectSet& noObjects();
+    ManagedObject*& toOneSlot(int relationship) const { return toOneSlots()[slotNumbers()[relationship]]; }
+    ObjectSet& toManySlot(int relationship) const {
+        return toManySlots()[slotNumbers()[relationship] & (kToManySlot - 1)];
+    }
+
     void markUpdated();
     void markLinksChanged();
     // Sets a to-one slot and moves this object between the inverse to-many sets.
     void assignToOne(int relationship, ManagedObject* object);
 
     ObjectStore* store_ = nullptr;
-    int entity_ = -1;
     qint64 id_ = 0;
+    std::uint64_t journalMark_ = 0;     // one past the place of its last entry in the store's change journal
+    AttributeValue* values_ = nullptr;  // the start of the slot block, one value per attribute
+    int entity_ = -1;
+    std::uint16_t attributeCount_ = 0;
+    std::uint8_t toOneCount_ = 0;
+    std::uint8_t toManyCount_ = 0;
     bool inserted_ = false;
     bool updated_ = false;
     bool linksChanged_ = false;  // owner side of a link table changed
     bool deleted_ = false;
-    bool pending_ = false;           // already in the store's list of changed objects
-    std::uint64_t journalMark_ = 0;  // one past the place of its last entry in the store's change journal
-    std::vector<AttributeValue> values_;
-    std::vector<ManagedObject*> toOne_;  // one slot per relationship; unused for to-many
-    std::vector<ObjectSet> toMany_;      // one slot per relationship; unused for to-one
+    bool pending_ = false;  // already in the store's list of changed objects
 };
 
 // A handle on an object that may be deleted meanwhile (by a merge, a removal, a logout):

@@ -71,7 +71,10 @@ struct ObjectStore::Impl {
         SqlStatement insert, removeByOwner, removeByDestination;
     };
 
-    explicit Impl(EntityModel model) : schema(std::move(model)), journal(schema.entityCount()) { resetTables(); }
+    explicit Impl(EntityModel model) : schema(std::move(model)), journal(schema.entityCount()) {
+        resetTables();
+        for (int e = 0; e < schema.entityCount(); ++e) layouts.push_back(ManagedObject::SlotLayout::of(schema, e));
+    }
 
     void resetTables() {
         tables.clear();
@@ -96,14 +99,15 @@ struct ObjectStore::Impl {
 
     static void detach(ManagedObject& object) {
         object.store_ = nullptr;
-        std::fill(object.toOne_.begin(), object.toOne_.end(), nullptr);
-        for (ObjectSet& set : object.toMany_) set.clear();
+        std::fill_n(object.toOneSlots(), object.toOneCount_, nullptr);
+        std::for_each_n(object.toManySlots(), object.toManyCount_, [](ObjectSet& set) { set.clear(); });
     }
 
     bool write(const ManagedObject& object);
     bool insertLinks(const ManagedObject& owner, int link);
 
     StoreSchema schema;
+    std::vector<ManagedObject::SlotLayout> layouts;  // per entity
     SqlConnection db;
     QString path;
     quint64 mutations = 0;
@@ -251,9 +255,7 @@ ObjectStore::ObjectPtr ObjectStore::makeObject(int entity, qint64 id) {
     object->store_ = this;
     object->entity_ = entity;
     object->id_ = id;
-    object->values_.resize(description.attributes.size());
-    object->toOne_.assign(description.relationships.size(), nullptr);
-    object->toMany_.resize(description.relationships.size());
+    object->allocateSlots(impl_->layouts[entity]);
     return object;
 }
 
@@ -378,24 +380,24 @@ void ObjectStore::deleteRecord(ManagedObject* object) {
     for (int r = 0; r < int(relations.size()); ++r) {
         const StoreRelation& relation = relations[r];
         if (!relation.toMany) {
-            ManagedObject* target = object->toOne_[r];
+            ManagedObject* target = object->toOneSlot(r);
             if (!target) continue;
-            object->toOne_[r] = nullptr;
-            target->toMany_[relation.inverse].erase(object);
+            object->toOneSlot(r) = nullptr;
+            target->toManySlot(relation.inverse).erase(object);
             noteTouched(target);
             if (relation.cascade) deleteRecord(target);
             continue;
         }
-        if (object->toMany_[r].empty()) continue;
-        const std::vector<ManagedObject*> items = object->toMany_[r].items();
-        object->toMany_[r].clear();
+        if (object->toManySlot(r).empty()) continue;
+        const std::vector<ManagedObject*> items = object->toManySlot(r).items();
+        object->toManySlot(r).clear();
         for (ManagedObject* item : items) {
             if (!relation.inverseToMany) {
-                item->toOne_[relation.inverse] = nullptr;
+                item->toOneSlot(relation.inverse) = nullptr;
                 if (!relation.cascade) item->markUpdated();
             } else {
                 // The link rows go with this object's row; the other side keeps its own rows.
-                item->toMany_[relation.inverse].erase(object);
+                item->toManySlot(relation.inverse).erase(object);
                 noteTouched(item);
             }
         }
@@ -475,7 +477,7 @@ ObjectStore::ChangeSet ObjectStore::takeChanges(int reader, int entity) {
 
 bool ObjectStore::Impl::insertLinks(const ManagedObject& owner, int link) {
     SqlStatement& insert = linkStatements[link].insert;
-    for (const ManagedObject* target : owner.toMany_[schema.links()[link].relationship]) {
+    for (const ManagedObject* target : owner.toManySlot(schema.links()[link].relationship)) {
         insert.bind(1, owner.id_);
         insert.bind(2, target->id_);
         if (!insert.run()) return false;
@@ -494,9 +496,9 @@ bool ObjectStore::Impl::write(const ManagedObject& object) {
     auto bindRow = [&object, this](SqlStatement& statement) {
         statement.bind(1, object.id_);
         int parameter = 2;
-        for (const AttributeValue& value : object.values_) statement.bind(parameter++, value);
+        for (int a = 0; a < object.attributeCount_; ++a) statement.bind(parameter++, object.values_[a]);
         for (int relationship : schema.toOneColumns(object.entity_)) {
-            if (const ManagedObject* target = object.toOne_[relationship]) {
+            if (const ManagedObject* target = object.toOneSlot(relationship)) {
                 statement.bind(parameter, target->id_);
             } else {
                 statement.bindNull(parameter);

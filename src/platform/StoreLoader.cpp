@@ -281,7 +281,7 @@ void StoreLoader::wireToOne() {
                     if (id == kNoId) continue;
                     const int r = columns[c];
                     ManagedObject* target = tables[schema_.relation(e, r).destination].find(id);
-                    object->toOne_[r] = target;
+                    object->toOneSlot(r) = target;
                     batch.targets[i] = target;
                 }
             }
@@ -297,7 +297,8 @@ void StoreLoader::wireToOne() {
             ManagedObject* object = table.objects[batch.start + o].get();
             for (std::size_t c = 0; c < columns.size(); ++c, ++i) {
                 if (ManagedObject* target = batch.targets[i]) {
-                    target->toMany_[schema_.relation(e, columns[c]).inverse].appendNew(object);  // one row, one entry
+                    // One row, one entry.
+                    target->toManySlot(schema_.relation(e, columns[c]).inverse).appendNew(object);
                 }
             }
         }
@@ -332,7 +333,7 @@ void StoreLoader::wireLinks(int l) {
                 ManagedObject* owner = owners.find(ownerId);
                 ManagedObject* target = targets.find(targetId);
                 if (!owner || !target) continue;
-                if (!owner->toMany_[link.relationship].insert(target)) continue;
+                if (!owner->toManySlot(link.relationship).insert(target)) continue;
                 pairOwners[offsets[p] + i] = owner;
                 pairTargets[offsets[p] + i] = target;
             }
@@ -346,7 +347,7 @@ void StoreLoader::wireLinks(int l) {
                 const qint64 targetId = pairs[i].second;
                 if (targetId < from || (k < n - 1 && targetId >= to)) continue;
                 if (ManagedObject* target = pairTargets[offsets[p] + i]) {
-                    target->toMany_[inverse].appendNew(pairOwners[offsets[p] + i]);
+                    target->toManySlot(inverse).appendNew(pairOwners[offsets[p] + i]);
                 }
             }
         }
