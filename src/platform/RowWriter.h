@@ -2,6 +2,8 @@
 
 #include "platform/EntityModel.h"
 
+#include <QByteArray>
+#include <QStringEncoder>
 #include <QtGlobal>
 
 #include <condition_variable>
@@ -39,9 +41,17 @@ public:
     bool finish();
 
 private:
+    // An attribute's value; a text as its UTF-8 bytes in the batch's texts, converted on the
+    // caller's thread so that the writer's thread binds it as it stands.
+    struct Value {
+        AttributeValue value;  // none for a text in the texts
+        qsizetype textAt = -1;
+        qsizetype textSize = 0;
+    };
     struct Batch {
         std::vector<std::pair<int, qint64>> rows;  // entity, id
-        std::vector<AttributeValue> values;        // every row's attributes, in the entity's order
+        std::vector<Value> values;                 // every row's attributes, in the entity's order
+        QByteArray texts;
         // Per row: each to-one target as 1 and its id, or 0 for none; then per owned link the
         // count of its targets and their ids.
         std::vector<qint64> numbers;
@@ -55,6 +65,7 @@ private:
     std::vector<SqlStatement*> inserts_;
     std::vector<SqlStatement*> linkInserts_;
     Batch filling_;  // the caller's
+    QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 
     std::mutex mutex_;
     std::condition_variable changed_;

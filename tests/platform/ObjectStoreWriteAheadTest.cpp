@@ -5,7 +5,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +43,15 @@ QStringList dump(const QString& path) {
     return rows;
 }
 
+// Where two dumps part: the first row that differs, or the count when one is the other's start.
+std::string firstDifference(const QStringList& a, const QStringList& b) {
+    for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k) {
+        if (a[k] != b[k]) return QString(a[k] + u"  <>  "_s + b[k]).toStdString();
+    }
+    return a.size() == b.size() ? std::string()
+                                : std::to_string(a.size()) + " <> " + std::to_string(b.size()) + " rows";
+}
+
 struct Account {
     explicit Account(const QString& path) : store(M::make()) {
         EXPECT_TRUE(store.setUpStore(path).ok());
@@ -58,7 +69,10 @@ struct Account {
             const int n = int(posts.size());
             ObjectPtr post = store.insertRecord(M::Post);
             post->setText(M::PostUrl, u"https://example.com/%1"_s.arg(n));
-            post->setText(M::PostTitle, n % 5 ? u"title %1 ü"_s.arg(n) : QString());
+            // Empty titles, and now and then a broken one: half a surrogate pair.
+            post->setText(M::PostTitle, n % 97 == 1 ? u"half "_s + QChar(0xD83D)
+                                        : n % 5     ? u"title %1 ü"_s.arg(n)
+                                                    : QString());
             post->setNumber(M::PostCreatedTime, n * 1.5);
             post->setToOne(M::PostUser, user.get());
             post->addToMany(M::PostTags, tags[std::size_t(n % kTags)].get());
@@ -116,7 +130,7 @@ TEST(ObjectStoreWriteAheadTest, ChangesAfterWritingAheadAreSavedAsWithoutIt) {
         if (std::string_view(name) == "nothing changed") {
             EXPECT_EQ(plain.size(), 1 + kTags + 3 * kPosts);
         }
-        EXPECT_EQ(dump(aheadPath), plain);
+        EXPECT_EQ(firstDifference(dump(aheadPath), plain), "");
     }
 }
 
