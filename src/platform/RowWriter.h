@@ -25,7 +25,7 @@ class StoreSchema;
 // finish() returns; the transaction they run in is the caller's.
 class RowWriter final {
 public:
-    static constexpr std::size_t kBatchRows = 1024;  // rows handed over at a time
+    static constexpr std::size_t kBatchRows = 256;  // rows handed over at a time
 
     // inserts: per entity; linkInserts: per link table of the schema.
     RowWriter(const StoreSchema& schema, std::vector<SqlStatement*> inserts, std::vector<SqlStatement*> linkInserts);
@@ -56,7 +56,7 @@ private:
         // count of its targets and their ids.
         std::vector<qint64> numbers;
     };
-    static constexpr std::size_t kMostQueuedRows = 4096;
+    static constexpr std::size_t kMostQueuedRows = 1024;
 
     void run();
     bool write(const Batch& batch);
