@@ -22,6 +22,8 @@ namespace corvat {
 
 namespace {
 
+constexpr std::size_t kNoAhead = ~std::size_t(0) / 2;  // a place no count of changes reaches
+
 // Moves on with every change of every store of the process, so that no two states share a count.
 std::atomic<quint64> mutationClock{0};
 
@@ -117,9 +119,8 @@ struct ObjectStore::Impl {
     std::vector<ObjectPtr> deleted;       // kept alive until the save that removes their rows
     ChangeJournal journal;
     TextPacker texts;
-    // Rows written ahead of the save (writeAhead): the writer, how far it saw changed, what it took.
-    std::unique_ptr<RowWriter> ahead;
-    std::size_t aheadFrom = 0;
+    std::unique_ptr<RowWriter> ahead;  // rows written ahead of the save: see writeAhead
+    std::size_t aheadFrom = 0;         // how far it saw the changed objects; kNoAhead: not before the save
     std::vector<ManagedObject*> writtenAhead;
 };
 
@@ -542,9 +543,10 @@ bool ObjectStore::hasChanges() const { return !impl_->changed.empty(); }
 
 void ObjectStore::writeAhead() {
     Impl& d = *impl_;
-    if (!d.db || d.changed.size() - d.aheadFrom < RowWriter::kBatchRows) return;
+    if (!d.db || d.changed.size() < d.aheadFrom + RowWriter::kBatchRows) return;
     if (!d.ahead) {
-        if (!d.db.exec(u"BEGIN IMMEDIATE"_s)) return;  // the save tries again
+        // A busy file is not asked again before the save, which tries on its own.
+        if (!d.db.exec(u"BEGIN IMMEDIATE"_s)) return void(d.aheadFrom = kNoAhead);
         std::vector<SqlStatement*> inserts, linkInserts;
         for (Impl::RowStatements& statements : d.rowStatements) inserts.push_back(&statements.insert);
         for (Impl::LinkStatements& statements : d.linkStatements) linkInserts.push_back(&statements.insert);
@@ -569,10 +571,9 @@ bool ObjectStore::saveAndWait() {
         return std::all_of(d.changed.begin(), d.changed.end(),
                            [&d](const ManagedObject* object) { return d.write(*object); });
     };
-    bool written = false;
-    if (!d.ahead) {
-        written = d.db.transaction(writeAll);
-    } else if (!(written = std::exchange(d.ahead, {})->finish() && writeAll() && d.db.exec(u"COMMIT"_s))) {
+    // The rows written ahead are in a transaction already, which ends here.
+    bool written = !d.ahead && d.db.transaction(writeAll);
+    if (d.ahead && !(written = std::exchange(d.ahead, {})->finish() && writeAll() && d.db.exec(u"COMMIT"_s))) {
         d.db.exec(u"ROLLBACK"_s);
         for (ManagedObject* object : d.writtenAhead) object->inserted_ = true;  // no row after all
     }

@@ -165,5 +165,22 @@ TEST(ObjectStoreWriteAheadTest, FailedSaveAfterWritingAheadKeepsEveryChange) {
     }
 }
 
+// A file that another connection is writing when rows could be written ahead: nothing is, and the
+// save writes every row once the file is free again.
+TEST(ObjectStoreWriteAheadTest, ABusyFileLeavesTheRowsToTheSave) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"store.sqlite"_s);
+    Account account(path);
+    ASSERT_TRUE(account.store.saveAndWait());
+    RawDatabase raw(path);
+    ASSERT_TRUE(raw.exec(u"BEGIN IMMEDIATE"_s));
+    account.addPosts(kPosts, true);
+    ASSERT_TRUE(raw.exec(u"ROLLBACK"_s));
+    ASSERT_TRUE(account.store.saveAndWait());
+    EXPECT_EQ(raw.number(u"SELECT count(*) FROM Post"_s), kPosts);
+    EXPECT_EQ(raw.number(u"SELECT count(*) FROM PostTag"_s), 2 * kPosts);
+}
+
 }  // namespace
 }  // namespace corvat::test
