@@ -1,6 +1,7 @@
 #include "platform/ObjectStore.h"
 
 #include "platform/ChangeJournal.h"
+#include "platform/RowWriter.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoreLoader.h"
 #include "platform/StoreSchema.h"
@@ -15,9 +16,13 @@
 #include <algorithm>
 #include <atomic>
 
+using namespace Qt::StringLiterals;
+
 namespace corvat {
 
 namespace {
+
+constexpr std::size_t kNoAhead = ~std::size_t(0) / 2;  // a place no count of changes reaches
 
 // Moves on with every change of every store of the process, so that no two states share a count.
 std::atomic<quint64> mutationClock{0};
@@ -118,6 +123,9 @@ struct ObjectStore::Impl {
     std::vector<ObjectPtr> deleted;       // kept alive until the save that removes their rows
     ChangeJournal journal;
     TextPacker texts;
+    std::unique_ptr<RowWriter> ahead;  // rows written ahead of the save: see writeAhead
+    std::size_t aheadFrom = 0;         // how far it saw the changed objects; kNoAhead: not before the save
+    std::vector<ManagedObject*> writtenAhead;
 };
 
 ObjectStore::ObjectStore(EntityModel model) : impl_(std::make_unique<Impl>(std::move(model))) { impl_->noteMutation(); }
@@ -540,14 +548,44 @@ bool ObjectStore::Impl::write(const ManagedObject& object) {
 
 bool ObjectStore::hasChanges() const { return !impl_->changed.empty(); }
 
+void ObjectStore::writeAhead() {
+    Impl& d = *impl_;
+    if (!d.db || d.changed.size() < d.aheadFrom + RowWriter::kBatchRows) return;
+    if (!d.ahead) {
+        // A busy file is not asked again before the save, which tries on its own.
+        if (!d.db.exec(u"BEGIN IMMEDIATE"_s)) return void(d.aheadFrom = kNoAhead);
+        std::vector<SqlStatement*> inserts, linkInserts;
+        for (Impl::RowStatements& statements : d.rowStatements) inserts.push_back(&statements.insert);
+        for (Impl::LinkStatements& statements : d.linkStatements) linkInserts.push_back(&statements.insert);
+        d.ahead = std::make_unique<RowWriter>(d.schema, std::move(inserts), std::move(linkInserts));
+    }
+    for (; d.aheadFrom < d.changed.size(); ++d.aheadFrom) {
+        ManagedObject* object = d.changed[d.aheadFrom];
+        if (!object->inserted_ || object->deleted_) continue;
+        d.ahead->add(*object);
+        // Its row is there for the rest of the transaction: a later change is written as a stored one's.
+        object->inserted_ = object->updated_ = object->linksChanged_ = false;
+        d.writtenAhead.push_back(object);
+    }
+    d.ahead->handOver();
+}
+
 bool ObjectStore::saveAndWait() {
     Impl& d = *impl_;
     if (d.changed.empty()) return true;
     if (!d.db) return false;
-    const bool written = d.db.transaction([&d] {
+    auto writeAll = [&d] {
         return std::all_of(d.changed.begin(), d.changed.end(),
                            [&d](const ManagedObject* object) { return d.write(*object); });
-    });
+    };
+    // The rows written ahead are in a transaction already, which ends here.
+    bool written = !d.ahead && d.db.transaction(writeAll);
+    if (d.ahead && !(written = std::exchange(d.ahead, {})->finish() && writeAll() && d.db.exec(u"COMMIT"_s))) {
+        d.db.exec(u"ROLLBACK"_s);
+        for (ManagedObject* object : d.writtenAhead) object->inserted_ = true;  // no row after all
+    }
+    d.writtenAhead.clear();
+    d.aheadFrom = 0;
     if (!written) return false;
     for (ManagedObject* object : d.changed) {
         object->inserted_ = false;

@@ -74,6 +74,11 @@ public:
     // Writes every pending change in one transaction. On failure the transaction is rolled back,
     // the changes stay pending and false is returned.
     [[nodiscard]] bool saveAndWait();
+    // For a caller making very many objects in one go: starts writing the rows of those inserted
+    // so far on a thread of its own, in the transaction that the next saveAndWait commits, while
+    // the caller goes on. Does nothing until enough are waiting. Until that save nothing else may
+    // use the file.
+    void writeAhead();
     // Saves, then calls done (when given) from the event loop, after the caller has returned.
     void saveAsync(std::function<void(bool ok)> done = {});
 

@@ -455,6 +455,8 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
         ++changeCount;
         next.push_back(post.get());
         placed(k, storedEntry(post.get()), next.size() - 1, false);
+        // Nothing reads the file before this merge's save: the new rows are written meanwhile.
+        store.writeAhead();
     };
 
     std::vector<Post*> gone;
