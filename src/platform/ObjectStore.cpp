@@ -1,17 +1,12 @@
 #include "platform/ObjectStore.h"
 
-#include "platform/ChangeJournal.h"
-#include "platform/RowWriter.h"
-#include "platform/SqlConnection.h"
+#include "ObjectStoreImpl.h"
+
 #include "platform/StoreLoader.h"
-#include "platform/StoreSchema.h"
-#include "platform/StoreTable.h"
-#include "platform/TextPacker.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +16,6 @@ using namespace Qt::StringLiterals;
 namespace corvat {
 
 namespace {
-
-constexpr std::size_t kNoAhead = ~std::size_t(0) / 2;  // a place no count of changes reaches
 
 // Moves on with every change of every store of the process, so that no two states share a count.
 std::atomic<quint64> mutationClock{0};
@@ -67,66 +60,7 @@ std::optional<double> numeric(const AttributeValue& value) {
 
 }  // namespace
 
-struct ObjectStore::Impl {
-    // The prepared statements that write an entity's rows and a link table's.
-    struct RowStatements {
-        SqlStatement insert, update, remove;
-    };
-    struct LinkStatements {
-        SqlStatement insert, removeByOwner, removeByDestination;
-    };
-
-    explicit Impl(EntityModel model) : schema(std::move(model)), journal(schema.entityCount()) {
-        resetTables();
-        for (int e = 0; e < schema.entityCount(); ++e) layouts.push_back(ManagedObject::SlotLayout::of(schema, e));
-    }
-
-    void resetTables() {
-        tables.clear();
-        tables.resize(std::size_t(schema.entityCount()));
-        for (int e = 0; e < schema.entityCount(); ++e)
-            tables[e].textIndexes.resize(schema.model().entities[e].attributes.size());
-    }
-    void noteMutation() { mutations = ++mutationClock; }
-    bool validEntity(int entity) const { return entity >= 0 && entity < schema.entityCount(); }
-
-    TextIndex& textIndex(int entity, int attribute) {
-        StoreTable& table = tables[entity];
-        auto& index = table.textIndexes[attribute];
-        if (!index) {
-            index = std::make_unique<TextIndex>(table.objects.size());
-            for (const ObjectPtr& object : table.objects) {
-                if (!object->deleted_) index->add(object.get(), object->values_[attribute]);
-            }
-        }
-        return *index;
-    }
-
-    static void detach(ManagedObject& object) {
-        object.store_ = nullptr;
-        std::fill_n(object.toOneSlots(), object.toOneCount_, nullptr);
-        std::for_each_n(object.toManySlots(), object.toManyCount_, [](ObjectSet& set) { set.clear(); });
-    }
-
-    bool write(const ManagedObject& object);
-    bool insertLinks(const ManagedObject& owner, int link);
-
-    StoreSchema schema;
-    std::vector<ManagedObject::SlotLayout> layouts;  // per entity
-    SqlConnection db;
-    QString path;
-    quint64 mutations = 0;
-    std::vector<StoreTable> tables;            // per entity
-    std::vector<RowStatements> rowStatements;  // per entity, while open
-    std::vector<LinkStatements> linkStatements;
-    std::vector<ManagedObject*> changed;  // objects with pending changes, each once
-    std::vector<ObjectPtr> deleted;       // kept alive until the save that removes their rows
-    ChangeJournal journal;
-    TextPacker texts;
-    std::unique_ptr<RowWriter> ahead;  // rows written ahead of the save: see writeAhead
-    std::size_t aheadFrom = 0;         // how far it saw the changed objects; kNoAhead: not before the save
-    std::vector<ManagedObject*> writtenAhead;
-};
+void ObjectStore::Impl::noteMutation() { mutations = ++mutationClock; }
 
 ObjectStore::ObjectStore(EntityModel model) : impl_(std::make_unique<Impl>(std::move(model))) { impl_->noteMutation(); }
 
@@ -479,132 +413,6 @@ ObjectStore::ChangeSet ObjectStore::takeChanges(int reader, int entity) {
         }
     }
     return changes;
-}
-
-// ---- Saving
-
-bool ObjectStore::Impl::insertLinks(const ManagedObject& owner, int link) {
-    SqlStatement& insert = linkStatements[link].insert;
-    for (const ManagedObject* target : owner.toManySlot(schema.links()[link].relationship)) {
-        insert.bind(1, owner.id_);
-        insert.bind(2, target->id_);
-        if (!insert.run()) return false;
-    }
-    return true;
-}
-
-bool ObjectStore::Impl::write(const ManagedObject& object) {
-    const int entity = object.entity_;
-    RowStatements& statements = rowStatements[entity];
-    auto removeLinks = [&object](SqlStatement& statement) {
-        statement.bind(1, object.id_);
-        return statement.run();
-    };
-    // The row's columns in the schema's order: the id, the attributes, the to-one relationships.
-    auto bindRow = [&object, this](SqlStatement& statement) {
-        statement.bind(1, object.id_);
-        int parameter = 2;
-        for (int a = 0; a < object.attributeCount_; ++a) statement.bind(parameter++, object.values_[a]);
-        for (int relationship : schema.toOneColumns(object.entity_)) {
-            if (const ManagedObject* target = object.toOneSlot(relationship)) {
-                statement.bind(parameter, target->id_);
-            } else {
-                statement.bindNull(parameter);
-            }
-            ++parameter;
-        }
-    };
-    if (object.deleted_) {
-        if (object.inserted_) return true;  // never written
-        if (!removeLinks(statements.remove)) return false;
-        for (int link : schema.ownedLinks(entity)) {
-            if (!removeLinks(linkStatements[link].removeByOwner)) return false;
-        }
-        for (int link : schema.targetLinks(entity)) {
-            if (!removeLinks(linkStatements[link].removeByDestination)) return false;
-        }
-        return true;
-    }
-    if (object.inserted_) {
-        bindRow(statements.insert);
-        if (!statements.insert.run()) return false;
-        for (int link : schema.ownedLinks(entity)) {
-            if (!insertLinks(object, link)) return false;
-        }
-        return true;
-    }
-    if (object.updated_ && statements.update) {
-        bindRow(statements.update);
-        if (!statements.update.run()) return false;
-    }
-    if (object.linksChanged_) {
-        for (int link : schema.ownedLinks(entity)) {
-            if (!removeLinks(linkStatements[link].removeByOwner)) return false;
-            if (!insertLinks(object, link)) return false;
-        }
-    }
-    return true;
-}
-
-bool ObjectStore::hasChanges() const { return !impl_->changed.empty(); }
-
-void ObjectStore::writeAhead() {
-    Impl& d = *impl_;
-    if (!d.db || d.changed.size() < d.aheadFrom + RowWriter::kBatchRows) return;
-    if (!d.ahead) {
-        // A busy file is not asked again before the save, which tries on its own.
-        if (!d.db.exec(u"BEGIN IMMEDIATE"_s)) return void(d.aheadFrom = kNoAhead);
-        std::vector<SqlStatement*> inserts, linkInserts;
-        for (Impl::RowStatements& statements : d.rowStatements) inserts.push_back(&statements.insert);
-        for (Impl::LinkStatements& statements : d.linkStatements) linkInserts.push_back(&statements.insert);
-        d.ahead = std::make_unique<RowWriter>(d.schema, std::move(inserts), std::move(linkInserts));
-    }
-    for (; d.aheadFrom < d.changed.size(); ++d.aheadFrom) {
-        ManagedObject* object = d.changed[d.aheadFrom];
-        if (!object->inserted_ || object->deleted_) continue;
-        d.ahead->add(*object);
-        // Its row is there for the rest of the transaction: a later change is written as a stored one's.
-        object->inserted_ = object->updated_ = object->linksChanged_ = false;
-        d.writtenAhead.push_back(object);
-    }
-    d.ahead->handOver();
-}
-
-bool ObjectStore::saveAndWait() {
-    Impl& d = *impl_;
-    if (d.changed.empty()) return true;
-    if (!d.db) return false;
-    auto writeAll = [&d] {
-        return std::all_of(d.changed.begin(), d.changed.end(),
-                           [&d](const ManagedObject* object) { return d.write(*object); });
-    };
-    // The rows written ahead are in a transaction already, which ends here.
-    bool written = !d.ahead && d.db.transaction(writeAll);
-    if (d.ahead && !(written = std::exchange(d.ahead, {})->finish() && writeAll() && d.db.exec(u"COMMIT"_s))) {
-        d.db.exec(u"ROLLBACK"_s);
-        for (ManagedObject* object : d.writtenAhead) object->inserted_ = true;  // no row after all
-    }
-    d.writtenAhead.clear();
-    d.aheadFrom = 0;
-    if (!written) return false;
-    for (ManagedObject* object : d.changed) {
-        object->inserted_ = false;
-        object->updated_ = false;
-        object->linksChanged_ = false;
-        object->pending_ = false;
-    }
-    d.changed.clear();
-    for (StoreTable& table : d.tables) table.compact();
-    d.deleted.clear();
-    // The pages a large save wrote stay in SQLite's cache; they are in the file now, and the next
-    // save reads what it needs through the mapping.
-    sqlite3_db_release_memory(d.db.handle());
-    return true;
-}
-
-void ObjectStore::saveAsync(std::function<void(bool ok)> done) {
-    const bool ok = saveAndWait();
-    if (done) QTimer::singleShot(0, [done = std::move(done), ok] { done(ok); });
 }
 
 }  // namespace corvat
