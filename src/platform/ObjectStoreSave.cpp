@@ -8,8 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace corvat {
 
-// ---- Saving
-
 bool ObjectStore::Impl::insertLinks(const ManagedObject& owner, int link) {
     SqlStatement& insert = linkStatements[link].insert;
     for (const ManagedObject* target : owner.toManySlot(schema.links()[link].relationship)) {
@@ -105,11 +103,16 @@ bool ObjectStore::saveAndWait() {
         return std::all_of(d.changed.begin(), d.changed.end(),
                            [&d](const ManagedObject* object) { return d.write(*object); });
     };
-    // The rows written ahead are in a transaction already, which ends here.
-    bool written = !d.ahead && d.db.transaction(writeAll);
-    if (d.ahead && !(written = std::exchange(d.ahead, {})->finish() && writeAll() && d.db.exec(u"COMMIT"_s))) {
-        d.db.exec(u"ROLLBACK"_s);
-        for (ManagedObject* object : d.writtenAhead) object->inserted_ = true;  // no row after all
+    bool written = false;
+    if (!d.ahead) {
+        written = d.db.transaction(writeAll);
+    } else {
+        // The rows written ahead are in a transaction already, which ends here.
+        written = std::exchange(d.ahead, {})->finish() && writeAll() && d.db.exec(u"COMMIT"_s);
+        if (!written) {
+            d.db.exec(u"ROLLBACK"_s);
+            for (ManagedObject* object : d.writtenAhead) object->inserted_ = true;  // no row after all
+        }
     }
     d.writtenAhead.clear();
     d.aheadFrom = 0;
