@@ -61,6 +61,10 @@ struct ObjectStore::Impl {
 
     bool write(const ManagedObject& object);
     bool insertLinks(const ManagedObject& owner, int link);
+    // Inside the transaction of rows written ahead: drops the indexes of the link tables that
+    // are empty, and makes them again over all their rows.
+    void dropEmptyLinkIndexes();
+    bool remakeLinkIndexes();
 
     StoreSchema schema;
     std::vector<ManagedObject::SlotLayout> layouts;  // per entity
@@ -77,6 +81,7 @@ struct ObjectStore::Impl {
     std::unique_ptr<RowWriter> ahead;  // rows written ahead of the save: see writeAhead
     std::size_t aheadFrom = 0;         // how far it saw the changed objects; kNoAhead: not before the save
     std::vector<ManagedObject*> writtenAhead;
+    std::vector<std::pair<int, bool>> droppedIndexes;  // link, by owner: until the save makes them again
 };
 
 }  // namespace corvat

@@ -71,6 +71,26 @@ bool ObjectStore::Impl::write(const ManagedObject& object) {
     return true;
 }
 
+void ObjectStore::Impl::dropEmptyLinkIndexes() {
+    // An empty link table, as at the first sync, takes its rows far faster without its indexes,
+    // and SQLite makes an index over all the rows at once faster than it keeps one row by row. A
+    // rollback brings the indexes back as they were.
+    for (int link = 0; link < int(schema.links().size()); ++link) {
+        if (db.queryInt(schema.linkRowidBoundSql(link, true))) continue;  // it has rows
+        for (const bool byOwner : {true, false}) {
+            if (db.exec(schema.linkIndexDropSql(link, byOwner))) droppedIndexes.emplace_back(link, byOwner);
+        }
+    }
+}
+
+bool ObjectStore::Impl::remakeLinkIndexes() {
+    const bool made = std::all_of(droppedIndexes.begin(), droppedIndexes.end(), [this](const auto& index) {
+        return db.exec(schema.linkIndexSql(index.first, index.second));
+    });
+    droppedIndexes.clear();
+    return made;
+}
+
 bool ObjectStore::hasChanges() const { return !impl_->changed.empty(); }
 
 void ObjectStore::writeAhead() {
@@ -79,6 +99,7 @@ void ObjectStore::writeAhead() {
     if (!d.ahead) {
         // A busy file is not asked again before the save, which tries on its own.
         if (!d.db.exec(u"BEGIN IMMEDIATE"_s)) return void(d.aheadFrom = kNoAhead);
+        d.dropEmptyLinkIndexes();
         std::vector<SqlStatement*> inserts, linkInserts;
         for (Impl::RowStatements& statements : d.rowStatements) inserts.push_back(&statements.insert);
         for (Impl::LinkStatements& statements : d.linkStatements) linkInserts.push_back(&statements.insert);
@@ -107,10 +128,13 @@ bool ObjectStore::saveAndWait() {
     if (!d.ahead) {
         written = d.db.transaction(writeAll);
     } else {
-        // The rows written ahead are in a transaction already, which ends here.
-        written = std::exchange(d.ahead, {})->finish() && writeAll() && d.db.exec(u"COMMIT"_s);
+        // The rows written ahead are in a transaction already, which ends here. The indexes are
+        // back before the rest is written, which may look rows up by them.
+        written = std::exchange(d.ahead, {})->finish() && d.remakeLinkIndexes() && writeAll() &&
+                  d.db.exec(u"COMMIT"_s);
         if (!written) {
             d.db.exec(u"ROLLBACK"_s);
+            d.droppedIndexes.clear();  // back with the rollback
             for (ManagedObject* object : d.writtenAhead) object->inserted_ = true;  // no row after all
         }
     }

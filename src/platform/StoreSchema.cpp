@@ -217,6 +217,22 @@ QString StoreSchema::linkRowidBoundSql(int link, bool highest) const {
         .arg(highest ? QLatin1String("max") : QLatin1String("min"), quoted(links_[link].table));
 }
 
+QString StoreSchema::linkIndexName(int link, bool byOwner) const {
+    const StoreLink& l = links_[link];
+    return l.table + QLatin1Char('_') + (byOwner ? l.ownerColumn : l.destinationColumn);
+}
+
+QString StoreSchema::linkIndexSql(int link, bool byOwner) const {
+    const StoreLink& l = links_[link];
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        .arg(quoted(linkIndexName(link, byOwner)), quoted(l.table),
+             quoted(byOwner ? l.ownerColumn : l.destinationColumn));
+}
+
+QString StoreSchema::linkIndexDropSql(int link, bool byOwner) const {
+    return QStringLiteral("DROP INDEX %1").arg(quoted(linkIndexName(link, byOwner)));
+}
+
 // ---- Migration
 
 bool StoreSchema::migrate(SqlConnection& db, int version, QString* error) const {
@@ -254,17 +270,14 @@ bool StoreSchema::migrate(SqlConnection& db, int version, QString* error) const 
             }
         }
     }
-    for (const StoreLink& link : links_) {
+    for (int l = 0; l < int(links_.size()); ++l) {
+        const StoreLink& link = links_[l];
         if (!tables.contains(link.table)) {
             statements << QStringLiteral("CREATE TABLE %1 (%2 INTEGER NOT NULL, %3 INTEGER NOT NULL)")
                               .arg(quoted(link.table), quoted(link.ownerColumn), quoted(link.destinationColumn));
         }
-        for (const QString& column : {link.ownerColumn, link.destinationColumn}) {
-            const QString index = link.table + QLatin1Char('_') + column;
-            if (!indexes.contains(index)) {
-                statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                  .arg(quoted(index), quoted(link.table), quoted(column));
-            }
+        for (const bool byOwner : {true, false}) {
+            if (!indexes.contains(linkIndexName(l, byOwner))) statements << linkIndexSql(l, byOwner);
         }
     }
     if (version == model_.version && statements.isEmpty()) return true;

@@ -68,6 +68,10 @@ public:
     // The pairs (owner id, destination id) with rowids in [?1, ?2], in rowid order.
     QString linkSelectSql(int link) const;
     QString linkRowidBoundSql(int link, bool highest) const;
+    // A link table's index on its owner's or its destination's column: the statements that make
+    // it and that drop it.
+    QString linkIndexSql(int link, bool byOwner) const;
+    QString linkIndexDropSql(int link, bool byOwner) const;
 
     // Brings a file of the version up to the model: adds missing tables, columns and link indexes
     // and sets the version, all in one transaction. Nothing is written to a file that is current.
@@ -85,6 +89,7 @@ private:
         std::vector<int> targetLinks;  // link tables pointing at this entity
     };
     QStringList columnNames(int entity) const;  // quoted
+    QString linkIndexName(int link, bool byOwner) const;
 
     EntityModel model_;
     std::vector<std::vector<StoreRelation>> relations_;  // [entity][relationship]

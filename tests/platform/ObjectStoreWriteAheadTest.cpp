@@ -43,6 +43,14 @@ QStringList dump(const QString& path) {
     return rows;
 }
 
+// The file's tables and indexes as made, and SQLite's own check that every index agrees with its
+// table's rows.
+QStringList schemaOf(const QString& path) {
+    RawDatabase db(path);
+    return db.column(u"SELECT type || ' ' || name || ': ' || sql FROM sqlite_master ORDER BY type, name"_s) +
+           db.column(u"PRAGMA integrity_check"_s);
+}
+
 // Where two dumps part: the first row that differs, or the count when one is the other's start.
 std::string firstDifference(const QStringList& a, const QStringList& b) {
     for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k) {
@@ -113,24 +121,34 @@ TEST(ObjectStoreWriteAheadTest, ChangesAfterWritingAheadAreSavedAsWithoutIt) {
         {"more posts after the last hand-over", [](Account& a) { a.addPosts(10, false); }},
         {"everything deleted", [](Account& a) { a.store.deleteRecord(a.user.get()); }},
     };
-    for (const auto& [name, change] : cases) {
-        SCOPED_TRACE(name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString plainPath = dir.filePath(u"plain.sqlite"_s);
-        const QString aheadPath = dir.filePath(u"ahead.sqlite"_s);
-        for (const bool ahead : {false, true}) {
-            Account account(ahead ? aheadPath : plainPath);
-            account.addPosts(kPosts, ahead);
-            change(account);
-            ASSERT_TRUE(account.store.saveAndWait());
-            EXPECT_FALSE(account.store.hasChanges());
+    // The links go into an empty table, or into one that has rows already.
+    for (const bool linkedBefore : {false, true}) {
+        for (const auto& [name, change] : cases) {
+            SCOPED_TRACE(name);
+            SCOPED_TRACE(linkedBefore ? "links stored before" : "no links before");
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString plainPath = dir.filePath(u"plain.sqlite"_s);
+            const QString aheadPath = dir.filePath(u"ahead.sqlite"_s);
+            for (const bool ahead : {false, true}) {
+                Account account(ahead ? aheadPath : plainPath);
+                if (linkedBefore) {
+                    account.addPosts(5, false);
+                    ASSERT_TRUE(account.store.saveAndWait());
+                }
+                account.addPosts(kPosts, ahead);
+                change(account);
+                ASSERT_TRUE(account.store.saveAndWait());
+                EXPECT_FALSE(account.store.hasChanges());
+            }
+            const QStringList plain = dump(plainPath);
+            if (std::string_view(name) == "nothing changed" && !linkedBefore) {
+                EXPECT_EQ(plain.size(), 1 + kTags + 3 * kPosts);
+            }
+            EXPECT_EQ(firstDifference(dump(aheadPath), plain), "");
+            EXPECT_EQ(schemaOf(aheadPath), schemaOf(plainPath));
+            EXPECT_EQ(schemaOf(aheadPath).last(), u"ok"_s);
         }
-        const QStringList plain = dump(plainPath);
-        if (std::string_view(name) == "nothing changed") {
-            EXPECT_EQ(plain.size(), 1 + kTags + 3 * kPosts);
-        }
-        EXPECT_EQ(firstDifference(dump(aheadPath), plain), "");
     }
 }
 
@@ -146,6 +164,7 @@ TEST(ObjectStoreWriteAheadTest, FailedSaveAfterWritingAheadKeepsEveryChange) {
         Account account(path);
         ASSERT_TRUE(account.store.saveAndWait());
         const qint64 clashingId = clash + 1;  // each table counts its ids from 1
+        const QStringList schema = schemaOf(path);
         RawDatabase raw(path);
         ASSERT_TRUE(raw.exec(u"INSERT INTO Post (id, url) VALUES (%1, 'outside')"_s.arg(clashingId)));
 
@@ -155,11 +174,14 @@ TEST(ObjectStoreWriteAheadTest, FailedSaveAfterWritingAheadKeepsEveryChange) {
         EXPECT_TRUE(account.store.hasChanges());
         EXPECT_EQ(raw.column(u"SELECT url FROM Post"_s), QStringList({u"outside"_s}));
         EXPECT_EQ(raw.number(u"SELECT count(*) FROM PostTag"_s), 0);
+        // The link table's indexes, let go while its rows were written, are back with the rollback.
+        EXPECT_EQ(schemaOf(path), schema);
 
         ASSERT_TRUE(raw.exec(u"DELETE FROM Post"_s));
         ASSERT_TRUE(account.store.saveAndWait());
         EXPECT_EQ(raw.number(u"SELECT count(*) FROM Post"_s), kPosts);
         EXPECT_EQ(raw.number(u"SELECT count(*) FROM PostTag"_s), 2 * kPosts);
+        EXPECT_EQ(schemaOf(path), schema);
         EXPECT_EQ(raw.value(u"SELECT url FROM Post WHERE id = %1"_s.arg(clashingId)),
                   u"https://example.com/%1"_s.arg(clash));
     }
