@@ -130,12 +130,12 @@ bool ObjectStore::saveAndWait() {
     } else {
         // The rows written ahead are in a transaction already, which ends here. The indexes are
         // back before the rest is written, which may look rows up by them.
-        written = std::exchange(d.ahead, {})->finish() && d.remakeLinkIndexes() && writeAll() &&
-                  d.db.exec(u"COMMIT"_s);
+        written = std::exchange(d.ahead, {})->finish() && d.remakeLinkIndexes() && writeAll() && d.db.exec(u"COMMIT"_s);
         if (!written) {
             d.db.exec(u"ROLLBACK"_s);
-            d.droppedIndexes.clear();  // back with the rollback
-            for (ManagedObject* object : d.writtenAhead) object->inserted_ = true;  // no row after all
+            // The dropped indexes are back, and the rows written ahead are not there after all.
+            d.droppedIndexes.clear();
+            for (ManagedObject* object : d.writtenAhead) object->inserted_ = true;
         }
     }
     d.writtenAhead.clear();

@@ -102,7 +102,12 @@ AttributeValue Post::digestOf(const RecordText& text) const {
     return *textOf(text);
 }
 
-void Post::fillWithDict(const PostRecord& record) {
+Tag* TagsByTitle::find(std::string_view title) const {
+    const auto it = tags_.find(title);
+    return it == tags_.end() ? nullptr : it->second;
+}
+
+void Post::fillWithDict(const PostRecord& record, TagsByTitle* tags) {
     setUrl(textOf(record.href));
     setTitle(textOf(record.description));
     setDesc(textOf(record.extended));
@@ -124,14 +129,20 @@ void Post::fillWithDict(const PostRecord& record) {
         const std::string_view piece = rest.substr(0, space);
         rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
         if (piece.empty()) continue;  // two spaces in a row, or an edge space: no tag
-        const QString title = toQString(piece);
-        auto tag = Tag::findByTitle(*store(), title);
+        Tag* tag = tags ? tags->find(piece) : nullptr;
         if (!tag) {
-            tag = Tag::insert(*store());
-            tag->setUser(user());
-            tag->setTitle(title);
+            // Bytes not met before may still spell a title met: the store has the last word.
+            const QString title = toQString(piece);
+            auto found = Tag::findByTitle(*store(), title);
+            if (!found) {
+                found = Tag::insert(*store());
+                found->setUser(user());
+                found->setTitle(title);
+            }
+            tag = found.get();
+            if (tags) tags->add(piece, tag);
         }
-        addTagsObject(tag.get());
+        addTagsObject(tag);
     }
 }
 

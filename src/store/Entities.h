@@ -7,6 +7,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace corvat {
@@ -36,6 +39,21 @@ std::vector<std::shared_ptr<T>> asAll(const std::vector<std::shared_ptr<ManagedO
     for (const auto& object : objects) result.push_back(std::static_pointer_cast<T>(object));
     return result;
 }
+
+// The tags met by a run of fills, by their titles' UTF-8 bytes: a full-list merge looks its few
+// thousand titles up hundreds of thousands of times. Valid while no tag is deleted or retitled.
+class TagsByTitle final {
+public:
+    Tag* find(std::string_view title) const;  // nullptr when not met
+    void add(std::string_view title, Tag* tag) { tags_.emplace(title, tag); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, Tag*, Hash, std::equal_to<>> tags_;
+};
 
 // One bookmark.
 class Post final : public ManagedObject {
@@ -73,8 +91,9 @@ public:
     void setUser(User* user);
     Repo* repo() const;
 
-    // Fills the bookmark from one post record of the service (does not save the store).
-    void fillWithDict(const PostRecord& record);
+    // Fills the bookmark from one post record of the service (does not save the store). The fills
+    // of one merge share their tags met so far.
+    void fillWithDict(const PostRecord& record, TagsByTitle* tags = nullptr);
 
     // Sends this bookmark's values to the service through the saver; see PostDraft / PostSaver.
     void save(PostSaver& saver);

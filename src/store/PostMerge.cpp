@@ -442,6 +442,7 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
     };
 
     const auto user = User::first(store);
+    TagsByTitle tags;
     int changeCount = 0;
     auto create = [&](std::size_t k) {
         const PostRecord& record = records[k];
@@ -451,7 +452,7 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
             post = Post::insert(store);
             post->setUser(user.get());
         }
-        post->fillWithDict(record);
+        post->fillWithDict(record, &tags);
         ++changeCount;
         next.push_back(post.get());
         placed(k, storedEntry(post.get()), next.size() - 1, false);
@@ -478,7 +479,7 @@ std::optional<int> PostMerge::mergeAll(ObjectStore& store, PostRecordList& list)
             Post& post = *stored[i].post;
             if (!sameMeta(stored[i], record.meta)) {
                 diverge(i);
-                post.fillWithDict(record);
+                post.fillWithDict(record, &tags);
                 ++changeCount;
                 next.push_back(&post);
                 placed(received.index, storedEntry(&post), next.size() - 1, false);

@@ -156,6 +156,24 @@ TEST(PostMerge, DeletedPostsKeepTheirTags) {
     EXPECT_EQ(Tag::findByTitle(*context.store, u"common"_s)->posts().size(), 1u);
 }
 
+// One tag per title, whether the answer spells it plainly or with escapes, whether it is stored
+// before the merge or met first in it, and however often it comes back.
+TEST(PostMerge, EachTitleIsOneTagHoweverItIsSpelled) {
+    test::StoreTestContext context;
+    merge(*context.store, list({record("a", "1")}));  // stores "common"
+    auto tagged = [](const char* hash, const char* tags) -> QByteArray {
+        return QByteArray("{\"href\":\"https://example.com/") + hash + "\",\"hash\":\"" + hash +
+               "\",\"meta\":\"1\",\"tags\":\"" + tags + "\"}";
+    };
+    merge(*context.store, list({record("a", "1"), tagged("b", "caf\\u00e9 common"),
+                                tagged("c", "caf\xc3\xa9 com\\u006don"), tagged("d", "common  caf\xc3\xa9")}));
+    QStringList tags;
+    for (const QString& title : Tag::allTagTitles(*context.store))
+        tags << u"%1 %2"_s.arg(title).arg(Tag::findByTitle(*context.store, title)->posts().size());
+    tags.sort();
+    EXPECT_EQ(tags, QStringList({QString::fromUtf8("café 3"), u"common 4"_s, u"t-a 1"_s}));
+}
+
 TEST(PostMerge, StoredPostsWithoutHashNeverBlockTheWalk) {
     test::StoreTestContext context;
     auto local = Post::insert(*context.store);
