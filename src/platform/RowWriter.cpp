@@ -16,20 +16,7 @@ void RowWriter::add(const ManagedObject& object) {
     const int entity = object.entityIndex();
     filling_.rows.emplace_back(entity, object.objectId());
     const std::size_t attributes = schema_.model().entities[entity].attributes.size();
-    for (std::size_t a = 0; a < attributes; ++a) {
-        const AttributeValue& value = object.value(int(a));
-        const QString* text = std::get_if<QString>(&value);
-        // SQLite's own conversion agrees with Qt's on valid UTF-16 only; any other text is left to it.
-        if (!text || !QStringView(*text).isValidUtf16()) {
-            filling_.values.push_back({value});
-            continue;
-        }
-        const qsizetype at = filling_.texts.size();
-        filling_.texts.resize(at + utf8_.requiredSpace(text->size()));
-        char* end = utf8_.appendToBuffer(filling_.texts.data() + at, *text);
-        filling_.texts.resize(end - filling_.texts.constData());
-        filling_.values.push_back({{}, at, filling_.texts.size() - at});
-    }
+    for (std::size_t a = 0; a < attributes; ++a) filling_.values.push_back(object.value(int(a)));
     for (int relationship : schema_.toOneColumns(entity)) {
         if (const ManagedObject* target = object.toOne(relationship)) {
             filling_.numbers.push_back(1);
@@ -88,7 +75,7 @@ void RowWriter::run() {
 }
 
 bool RowWriter::write(const Batch& batch) {
-    const Value* value = batch.values.data();
+    const AttributeValue* value = batch.values.data();
     const qint64* number = batch.numbers.data();
     for (const auto& [entity, id] : batch.rows) {
         // The row's columns in the schema's order: the id, the attributes, the to-one relationships.
@@ -96,14 +83,23 @@ bool RowWriter::write(const Batch& batch) {
         insert.bind(1, id);
         int parameter = 2;
         const std::size_t attributes = schema_.model().entities[entity].attributes.size();
+        // Room for all the row's texts first, so that each is bound where it stands, without a copy.
+        qsizetype room = 0;
+        for (std::size_t a = 0; a < attributes; ++a) {
+            if (const QString* text = std::get_if<QString>(&value[a])) room += utf8_.requiredSpace(text->size());
+        }
+        utf8Texts_.resize(room);
+        char* at = utf8Texts_.data();
         for (std::size_t a = 0; a < attributes; ++a, ++value, ++parameter) {
-            if (value->textAt < 0) {
-                insert.bind(parameter, value->value);
-            } else {
-                // Bound without a copy: the batch outlives the statement's run.
-                sqlite3_bind_text(insert.get(), parameter, batch.texts.constData() + value->textAt,
-                                  int(value->textSize), SQLITE_STATIC);
+            const QString* text = std::get_if<QString>(value);
+            // SQLite's own conversion agrees with Qt's on valid UTF-16 only; any other text is left to it.
+            if (!text || !QStringView(*text).isValidUtf16()) {
+                insert.bind(parameter, *value);
+                continue;
             }
+            char* end = utf8_.appendToBuffer(at, *text);
+            sqlite3_bind_text(insert.get(), parameter, at, int(end - at), SQLITE_STATIC);
+            at = end;
         }
         for (std::size_t r = 0; r < schema_.toOneColumns(entity).size(); ++r, ++parameter) {
             if (*number++) insert.bind(parameter, *number++);

@@ -20,8 +20,9 @@ class SqlStatement;
 class StoreSchema;
 
 // Inserts the rows of new objects on a thread of its own while their maker goes on making more.
-// Each row is copied when it is added, so the objects are not read on the writer's thread; the
-// rows are inserted in the order they were added. The statements are the writer's alone until
+// Each row is copied when it is added, so the objects are not read on the writer's thread (a text
+// is shared, and any later change to it detaches the object's copy); the rows are inserted in the
+// order they were added. The statements are the writer's alone until
 // finish() returns; the transaction they run in is the caller's.
 class RowWriter final {
 public:
@@ -41,17 +42,9 @@ public:
     bool finish();
 
 private:
-    // An attribute's value; a text as its UTF-8 bytes in the batch's texts, converted on the
-    // caller's thread so that the writer's thread binds it as it stands.
-    struct Value {
-        AttributeValue value;  // none for a text in the texts
-        qsizetype textAt = -1;
-        qsizetype textSize = 0;
-    };
     struct Batch {
         std::vector<std::pair<int, qint64>> rows;  // entity, id
-        std::vector<Value> values;                 // every row's attributes, in the entity's order
-        QByteArray texts;
+        std::vector<AttributeValue> values;        // every row's attributes, in the entity's order
         // Per row: each to-one target as 1 and its id, or 0 for none; then per owned link the
         // count of its targets and their ids.
         std::vector<qint64> numbers;
@@ -65,6 +58,8 @@ private:
     std::vector<SqlStatement*> inserts_;
     std::vector<SqlStatement*> linkInserts_;
     Batch filling_;  // the caller's
+    // The writer's: a row's texts as UTF-8, converted on its thread rather than the maker's.
+    QByteArray utf8Texts_;
     QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 
     std::mutex mutex_;
