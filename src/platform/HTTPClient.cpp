@@ -17,23 +17,6 @@ namespace corvat {
 namespace {
 
 constexpr qsizetype kParserPadding = 64;
-// The most an answer's announced length reserves at once; a longer answer grows as it comes.
-constexpr qint64 kMostReserved = qint64(256) << 20;
-
-// Takes what has come of the answer into body, as it comes: the transfer's wait hides the copying,
-// and the reply's own buffers are let go chunk by chunk instead of joined at the end.
-void takeArrived(QNetworkReply* reply, QByteArray& body) {
-    if (body.capacity() == 0) {
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (announced > 0) body.reserve(qsizetype(std::min(announced, kMostReserved)) + kParserPadding);
-    }
-    const qint64 available = reply->bytesAvailable();
-    if (available <= 0) return;
-    const qsizetype at = body.size();
-    body.resize(at + qsizetype(available));
-    const qint64 read = reply->read(body.data() + at, available);
-    body.resize(at + qsizetype(std::max<qint64>(read, 0)));
-}
 
 bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
 
@@ -116,18 +99,15 @@ void HTTPClient::start(const QString& path, const Parameters& parameters, Succes
     connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
     connect(reply, &QNetworkReply::downloadProgress, timer, restart);
     connect(reply, &QNetworkReply::uploadProgress, timer, restart);
-    auto body = std::make_shared<QByteArray>();
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, body] { takeArrived(reply, *body); });
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, timedOut, body, success = std::move(success), failure = std::move(failure)] {
-                finish(reply, *timedOut, std::move(*body), success, failure);
+            [this, reply, timedOut, success = std::move(success), failure = std::move(failure)] {
+                finish(reply, *timedOut, success, failure);
             });
     timer->setInterval(std::max(timeoutMs_, 0));
     timer->start();
 }
 
-void HTTPClient::finish(QNetworkReply* reply, bool timedOut, QByteArray body, const Success& success,
-                        const Failure& failure) {
+void HTTPClient::finish(QNetworkReply* reply, bool timedOut, const Success& success, const Failure& failure) {
     if (!inFlight_.remove(reply)) return;  // answered already
     reply->deleteLater();
 
@@ -148,7 +128,7 @@ void HTTPClient::finish(QNetworkReply* reply, bool timedOut, QByteArray body, co
 
     // The callback may release this client; nothing below it may touch members.
     if (code == 0) {
-        takeArrived(reply, body);
+        QByteArray body = reply->readAll();
         // Room past the end lets the JSON parser read a large answer where it is, without a copy.
         body.reserve(body.size() + kParserPadding);
         if (Success callback = success) callback(std::move(body), status);

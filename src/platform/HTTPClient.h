@@ -79,8 +79,7 @@ public:
 private:
     explicit HTTPClient(const QUrl& baseUrl);
     void start(const QString& path, const Parameters& parameters, Success success, Failure failure);
-    // body: what has come of the answer so far; the rest is taken here.
-    void finish(QNetworkReply* reply, bool timedOut, QByteArray body, const Success& success, const Failure& failure);
+    void finish(QNetworkReply* reply, bool timedOut, const Success& success, const Failure& failure);
 
     QUrl baseUrl_;
     QByteArray authorization_;

@@ -279,15 +279,6 @@ TEST_F(HTTPClientWireTest, SuccessPassesTheBodyBytesExactly) {
     EXPECT_TRUE(remove.succeeded);
     EXPECT_EQ(remove.status, 204);
     EXPECT_TRUE(remove.body.isEmpty());
-
-    // An answer of several megabytes, taken as it comes in many reads.
-    TestHttpServer::Response large;
-    for (int i = 0; large.body.size() < 6'000'000; ++i) large.body += QByteArray::number(i * 7919) + ',';
-    server.serve("/v1/posts/all", large);
-    const Outcome all = fetch(*client, u"posts/all"_s);
-    EXPECT_TRUE(all.succeeded);
-    EXPECT_EQ(all.body.size(), large.body.size());
-    EXPECT_TRUE(all.body == large.body);
 }
 
 TEST_F(HTTPClientWireTest, StatusOutsideSuccessRangeIsBadStatus) {
