@@ -125,6 +125,7 @@ bool ObjectStore::saveAndWait() {
                            [&d](const ManagedObject* object) { return d.write(*object); });
     };
     bool written = false;
+    const bool large = bool(d.ahead);
     if (!d.ahead) {
         written = d.db.transaction(writeAll);
     } else {
@@ -153,6 +154,9 @@ bool ObjectStore::saveAndWait() {
     // The pages a large save wrote stay in SQLite's cache; they are in the file now, and the next
     // save reads what it needs through the mapping.
     sqlite3_db_release_memory(d.db.handle());
+    // Nor need the log of a large save stay as large beside the file: an open after the program
+    // was killed would read all of it again.
+    if (large) d.db.emptyWriteAheadLog();
     return true;
 }
 

@@ -44,6 +44,13 @@ void SqlConnection::close() {
     if (db_) sqlite3_close(std::exchange(db_, nullptr));
 }
 
+bool SqlConnection::emptyWriteAheadLog() {
+    sqlite3_busy_timeout(db_, 0);
+    const int result = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return result == SQLITE_OK;
+}
+
 QString SqlConnection::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
 bool SqlConnection::exec(const QString& sql) {

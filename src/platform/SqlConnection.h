@@ -37,6 +37,10 @@ public:
     std::optional<qint64> queryInt(const QString& sql);
     // The same as text; an empty text without a row.
     QString queryText(const QString& sql);
+    // Moves what the write-ahead log holds into the database and empties the log's file, unless
+    // another connection is writing or still reads an older state: then it does nothing. Never
+    // waits. False when the log was not emptied.
+    bool emptyWriteAheadLog();
     // Runs body in a write transaction and commits when it returns true; rolls back otherwise.
     // On failure error (when given) says what SQLite said first.
     bool transaction(const std::function<bool()>& body, QString* error = nullptr);

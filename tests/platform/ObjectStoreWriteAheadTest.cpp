@@ -3,6 +3,7 @@
 #include "RawDatabase.h"
 #include "StoreTestModel.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -202,6 +203,35 @@ TEST(ObjectStoreWriteAheadTest, ABusyFileLeavesTheRowsToTheSave) {
     ASSERT_TRUE(account.store.saveAndWait());
     EXPECT_EQ(raw.number(u"SELECT count(*) FROM Post"_s), kPosts);
     EXPECT_EQ(raw.number(u"SELECT count(*) FROM PostTag"_s), 2 * kPosts);
+}
+
+// A large save leaves no large log beside the file, for an open after a kill to read again; a log
+// that another connection still reads from stays, and the save is not held up by it.
+TEST(ObjectStoreWriteAheadTest, ALargeSaveEmptiesTheLogUnlessAReaderHoldsOnToIt) {
+    for (const bool readerHolds : {false, true}) {
+        SCOPED_TRACE(readerHolds ? "a reader holds an older state" : "no reader");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(u"store.sqlite"_s);
+        Account account(path);
+        ASSERT_TRUE(account.store.saveAndWait());
+        RawDatabase raw(path);
+        if (readerHolds) {
+            ASSERT_TRUE(raw.exec(u"BEGIN"_s));
+            EXPECT_EQ(raw.number(u"SELECT count(*) FROM Tag"_s), kTags);
+        }
+        account.addPosts(kPosts, true);
+        ASSERT_TRUE(account.store.saveAndWait());
+        const qint64 log = QFileInfo(path + u"-wal"_s).size();
+        if (readerHolds) {
+            EXPECT_GT(log, 0);
+            EXPECT_EQ(raw.number(u"SELECT count(*) FROM Post"_s), 0);  // still the older state
+            ASSERT_TRUE(raw.exec(u"COMMIT"_s));
+        } else {
+            EXPECT_EQ(log, 0);
+        }
+        EXPECT_EQ(raw.number(u"SELECT count(*) FROM Post"_s), kPosts);
+    }
 }
 
 }  // namespace
