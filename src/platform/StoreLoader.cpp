@@ -134,7 +134,8 @@ bool StoreLoader::readAll(SqlConnection& db, const QString& path) {
     if (parallel) malloc_trim(0);
 #endif
     // Each thread takes the next part nobody has taken; a thread whose connection fails to open
-    // takes none.
+    // takes none. Reading in parallel, every thread maps the file on a connection of its own, so
+    // that the pages read are let go with it rather than left mapped in the store's connection.
     std::atomic<std::size_t> next{0};
     auto take = [&](SqlConnection& connection) {
         for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
@@ -148,12 +149,12 @@ bool StoreLoader::readAll(SqlConnection& db, const QString& path) {
     const int readers =
         parallel && !path.isEmpty() ? int(std::min<std::size_t>(std::size_t(threads_), parts.size())) : 1;
     parallelFor(readers, [&](int k, int) {
-        if (k == 0) {
+        SqlConnection reader = readers > 1 ? SqlConnection::openReader(path) : SqlConnection();
+        if (reader) {
+            take(reader);
+        } else if (k == 0) {
             take(db);
-            return;
         }
-        SqlConnection reader = SqlConnection::openReader(path);
-        if (reader) take(reader);
     });
 
     const auto failed = [this](const auto& parts) {
