@@ -125,8 +125,8 @@ bool ObjectStore::saveAndWait() {
                            [&d](const ManagedObject* object) { return d.write(*object); });
     };
     bool written = false;
-    const bool large = bool(d.ahead);
-    if (!d.ahead) {
+    const bool large = bool(d.ahead);  // rows were written ahead
+    if (!large) {
         written = d.db.transaction(writeAll);
     } else {
         // The rows written ahead are in a transaction already, which ends here. The indexes are

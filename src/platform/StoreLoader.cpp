@@ -1,14 +1,11 @@
 #include "platform/StoreLoader.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/ManagedObject.h"
 #include "platform/ParallelFor.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoreSchema.h"
 #include "platform/TextPacker.h"
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -130,9 +127,7 @@ bool StoreLoader::readAll(SqlConnection& db, const QString& path) {
     // allocated on the reading threads, from arenas of their own: memory this process freed before
     // (a closed store, a merge) is given back first rather than kept next to them.
     const bool parallel = parts.size() > std::size_t(entityCount + linkCount);
-#ifdef __GLIBC__
-    if (parallel) malloc_trim(0);
-#endif
+    if (parallel) returnFreedMemory();
     // Each thread takes the next part nobody has taken; a thread whose connection fails to open
     // takes none. Reading in parallel, every thread maps the file on a connection of its own, so
     // that the pages read are let go with it rather than left mapped in the store's connection.

@@ -97,6 +97,14 @@ struct Account {
     std::vector<ObjectPtr> posts;
 };
 
+// An account of tags only, saved to a file of its own; ready when both worked.
+struct SavedAccount {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"store.sqlite"_s);
+    Account account{path};
+    const bool ready = dir.isValid() && account.store.saveAndWait();
+};
+
 // Objects whose rows were written ahead and then changed before the save end up in the file as a
 // plain save of the same changes leaves them.
 TEST(ObjectStoreWriteAheadTest, ChangesAfterWritingAheadAreSavedAsWithoutIt) {
@@ -159,11 +167,10 @@ TEST(ObjectStoreWriteAheadTest, ChangesAfterWritingAheadAreSavedAsWithoutIt) {
 TEST(ObjectStoreWriteAheadTest, FailedSaveAfterWritingAheadKeepsEveryChange) {
     for (const int clash : {100, kPosts - 3}) {
         SCOPED_TRACE(clash);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(u"store.sqlite"_s);
-        Account account(path);
-        ASSERT_TRUE(account.store.saveAndWait());
+        SavedAccount saved;
+        ASSERT_TRUE(saved.ready);
+        const QString& path = saved.path;
+        Account& account = saved.account;
         const qint64 clashingId = clash + 1;  // each table counts its ids from 1
         const QStringList schema = schemaOf(path);
         RawDatabase raw(path);
@@ -191,11 +198,10 @@ TEST(ObjectStoreWriteAheadTest, FailedSaveAfterWritingAheadKeepsEveryChange) {
 // A file that another connection is writing when rows could be written ahead: nothing is, and the
 // save writes every row once the file is free again.
 TEST(ObjectStoreWriteAheadTest, ABusyFileLeavesTheRowsToTheSave) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(u"store.sqlite"_s);
-    Account account(path);
-    ASSERT_TRUE(account.store.saveAndWait());
+    SavedAccount saved;
+    ASSERT_TRUE(saved.ready);
+    const QString& path = saved.path;
+    Account& account = saved.account;
     RawDatabase raw(path);
     ASSERT_TRUE(raw.exec(u"BEGIN IMMEDIATE"_s));
     account.addPosts(kPosts, true);
@@ -210,11 +216,10 @@ TEST(ObjectStoreWriteAheadTest, ABusyFileLeavesTheRowsToTheSave) {
 TEST(ObjectStoreWriteAheadTest, ALargeSaveEmptiesTheLogUnlessAReaderHoldsOnToIt) {
     for (const bool readerHolds : {false, true}) {
         SCOPED_TRACE(readerHolds ? "a reader holds an older state" : "no reader");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(u"store.sqlite"_s);
-        Account account(path);
-        ASSERT_TRUE(account.store.saveAndWait());
+        SavedAccount saved;
+        ASSERT_TRUE(saved.ready);
+        const QString& path = saved.path;
+        Account& account = saved.account;
         RawDatabase raw(path);
         if (readerHolds) {
             ASSERT_TRUE(raw.exec(u"BEGIN"_s));
